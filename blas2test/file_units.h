@@ -1,0 +1,85 @@
+// Sequential text files addressed by unit number: the only code of the
+// conformance program that touches the file system or the standard streams.
+//
+// Unit 5 is standard input and unit 6 standard output; they are always
+// connected and are never opened or closed. Usable units for files are 1 to 99
+// except 5 and 6 (see usable()). File names are taken with trailing blanks
+// removed and, when relative, resolved against the base directory given at
+// construction (the current directory by default), so tests can point the
+// program at a scratch directory.
+#ifndef KESTRUN_BLAS2TEST_FILE_UNITS_H
+#define KESTRUN_BLAS2TEST_FILE_UNITS_H
+
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kestrun::blas2test {
+
+inline constexpr int standard_input_unit = 5;
+inline constexpr int standard_output_unit = 6;
+
+enum class file_status {
+  old_file,  // must exist; connected unchanged
+  new_file,  // must not exist; created
+  unknown,   // connected if it exists, created otherwise
+};
+
+enum class close_mode { keep, remove };
+
+// Thrown by write_line when a record cannot be written; the driver ends the
+// run in an orderly way when it sees it.
+class write_failed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class file_units {
+ public:
+  file_units(std::istream& standard_input, std::ostream& standard_output,
+             std::filesystem::path base_directory = {});
+  ~file_units();
+  file_units(const file_units&) = delete;
+  file_units& operator=(const file_units&) = delete;
+
+  // Whether `unit` can name a file or a standard stream at all.
+  static bool usable(int unit);
+  // Whether a file or standard stream is connected to `unit` now.
+  bool connected(int unit) const;
+
+  // Connects `name` (trailing blanks ignored) to `unit` for reading and
+  // writing. A file connected and then written is written from its start;
+  // what it held before is replaced. Returns false, with the unit left
+  // unconnected and nothing created or removed, on any failure: unusable or
+  // standard unit, missing file for old_file, existing file for new_file, a
+  // file that cannot be created. A unit already connected is closed first.
+  bool open(int unit, std::string_view name, file_status status);
+
+  // Disconnects `unit`, keeping or removing its file. Failures are ignored;
+  // closing an unconnected unit does nothing.
+  void close(int unit, close_mode mode);
+
+  // The next record of `unit` without its line end, or nothing at the end of
+  // the file (or when the unit is not connected).
+  std::optional<std::string> read_line(int unit);
+
+  // Writes `line` as one record. Throws write_failed when the unit is not
+  // connected or the write fails.
+  void write_line(int unit, std::string_view line);
+
+ private:
+  struct connection;
+  std::istream& standard_input_;
+  std::ostream& standard_output_;
+  std::filesystem::path base_directory_;
+  std::map<int, std::unique_ptr<connection>> table_;
+};
+
+}  // namespace kestrun::blas2test
+
+#endif  // KESTRUN_BLAS2TEST_FILE_UNITS_H

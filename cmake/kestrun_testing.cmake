@@ -1,0 +1,25 @@
+# GoogleTest for the tests, and kestrun_add_test(): one line registers a test.
+if(KESTRUN_GTEST_FROM_SOURCE)
+  # Cross builds (the 32-bit preset) have no prebuilt GoogleTest for the
+  # target; Debian ships its source, which we build with the project's flags.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_library(GTest::gmock ALIAS gmock)
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+# kestrun_add_test(name [SOURCES files...] [DEPS targets...])
+# Builds test executable `name` from name.cpp (or SOURCES), links GoogleTest's
+# main and DEPS, and registers every TEST with CTest.
+function(kestrun_add_test name)
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT arg_SOURCES)
+    set(arg_SOURCES ${name}.cpp)
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_DEPS} GTest::gtest_main kestrun::compile_options)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${arg_LABELS}")
+endfunction()

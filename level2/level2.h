@@ -1,0 +1,113 @@
+// The sixteen single-precision Level 2 kernels, declared with the Fortran
+// calling convention of this platform, for C++ callers.
+//
+// Every argument is passed by address. Each option argument (TRANS, UPLO,
+// DIAG) is a character string whose length follows as a hidden argument at the
+// end of the list, one per option in order, as gfortran passes them. A kernel
+// reads the first character of an option whatever length arrives, and a second
+// character only when the length is at least 2, so C callers that pass no
+// lengths, or garbage, are served as long as the option is one character.
+//
+// Invalid arguments: the kernel returns at once, every argument unchanged,
+// nothing reported. Matrices are column-major; element (i, j) of A is
+// a[(j-1)*lda + (i-1)]. Packed storage, upper, n = 3: a11 a12 a22 a13 a23 a33;
+// lower, n = 3: a11 a21 a31 a22 a32 a33.
+#ifndef KESTRUN_LEVEL2_LEVEL2_H
+#define KESTRUN_LEVEL2_LEVEL2_H
+
+#include <cstddef>
+
+namespace kestrun::level2 {
+// Type of a hidden string length, as gfortran passes it.
+using fortran_length = std::size_t;
+}  // namespace kestrun::level2
+
+extern "C" {
+using kestrun_fortran_length = kestrun::level2::fortran_length;
+
+// y := alpha*op(A)*x + beta*y, A m-by-n in full storage.
+void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a,
+            const int* lda, const float* x, const int* incx, const float* beta, float* y,
+            const int* incy, kestrun_fortran_length trans_len);
+// y := alpha*op(A)*x + beta*y, A m-by-n in band storage, kl sub- and ku super-diagonals.
+void sgbmv_(const char* trans, const int* m, const int* n, const int* kl, const int* ku,
+            const float* alpha, const float* a, const int* lda, const float* x, const int* incx,
+            const float* beta, float* y, const int* incy, kestrun_fortran_length trans_len);
+// y := alpha*A*x + beta*y, A symmetric, one triangle in full storage.
+void ssymv_(const char* uplo, const int* n, const float* alpha, const float* a, const int* lda,
+            const float* x, const int* incx, const float* beta, float* y, const int* incy,
+            kestrun_fortran_length uplo_len);
+// y := alpha*A*x + beta*y, A symmetric band with k off-diagonals.
+void ssbmv_(const char* uplo, const int* n, const int* k, const float* alpha, const float* a,
+            const int* lda, const float* x, const int* incx, const float* beta, float* y,
+            const int* incy, kestrun_fortran_length uplo_len);
+// y := alpha*A*x + beta*y, A symmetric, packed.
+void sspmv_(const char* uplo, const int* n, const float* alpha, const float* ap, const float* x,
+            const int* incx, const float* beta, float* y, const int* incy,
+            kestrun_fortran_length uplo_len);
+// x := op(A)*x, A triangular in full storage.
+void strmv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* a,
+            const int* lda, float* x, const int* incx, kestrun_fortran_length uplo_len,
+            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len);
+// x := op(A)*x, A triangular band with k off-diagonals.
+void stbmv_(const char* uplo, const char* trans, const char* diag, const int* n, const int* k,
+            const float* a, const int* lda, float* x, const int* incx,
+            kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
+            kestrun_fortran_length diag_len);
+// x := op(A)*x, A triangular, packed.
+void stpmv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* ap,
+            float* x, const int* incx, kestrun_fortran_length uplo_len,
+            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len);
+// Solves op(A)*x = b in place (b given in x), A triangular in full storage.
+void strsv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* a,
+            const int* lda, float* x, const int* incx, kestrun_fortran_length uplo_len,
+            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len);
+// Solves op(A)*x = b in place, A triangular band with k off-diagonals.
+void stbsv_(const char* uplo, const char* trans, const char* diag, const int* n, const int* k,
+            const float* a, const int* lda, float* x, const int* incx,
+            kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
+            kestrun_fortran_length diag_len);
+// Solves op(A)*x = b in place, A triangular, packed.
+void stpsv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* ap,
+            float* x, const int* incx, kestrun_fortran_length uplo_len,
+            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len);
+// A := alpha*x*y' + A, A m-by-n in full storage.
+void sger_(const int* m, const int* n, const float* alpha, const float* x, const int* incx,
+           const float* y, const int* incy, float* a, const int* lda);
+// A := alpha*x*x' + A, A symmetric, one triangle in full storage.
+void ssyr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+           float* a, const int* lda, kestrun_fortran_length uplo_len);
+// A := alpha*x*x' + A, A symmetric, packed.
+void sspr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+           float* ap, kestrun_fortran_length uplo_len);
+// A := alpha*x*y' + alpha*y*x' + A, A symmetric, one triangle in full storage.
+void ssyr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+            const float* y, const int* incy, float* a, const int* lda,
+            kestrun_fortran_length uplo_len);
+// A := alpha*x*y' + alpha*y*x' + A, A symmetric, packed.
+void sspr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+            const float* y, const int* incy, float* ap, kestrun_fortran_length uplo_len);
+}
+
+namespace kestrun::level2 {
+// Pointer types of the kernels, so that a caller can hold a set of them and a
+// test can put a faulty kernel in the place of a real one.
+using sgemv_fn = decltype(&sgemv_);
+using sgbmv_fn = decltype(&sgbmv_);
+using ssymv_fn = decltype(&ssymv_);
+using ssbmv_fn = decltype(&ssbmv_);
+using sspmv_fn = decltype(&sspmv_);
+using strmv_fn = decltype(&strmv_);
+using stbmv_fn = decltype(&stbmv_);
+using stpmv_fn = decltype(&stpmv_);
+using strsv_fn = decltype(&strsv_);
+using stbsv_fn = decltype(&stbsv_);
+using stpsv_fn = decltype(&stpsv_);
+using sger_fn = decltype(&sger_);
+using ssyr_fn = decltype(&ssyr_);
+using sspr_fn = decltype(&sspr_);
+using ssyr2_fn = decltype(&ssyr2_);
+using sspr2_fn = decltype(&sspr2_);
+}  // namespace kestrun::level2
+
+#endif  // KESTRUN_LEVEL2_LEVEL2_H

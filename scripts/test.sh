@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds every configuration and runs the whole
+# test suite: the 64-bit optimised build (with the Octave tests), the
+# sanitizer build, and the two 32-bit x86 builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+bash scripts/check-format.sh
+
+jobs=$(nproc)
+for preset in dev asan-ubsan x86-32 x86-32-sse; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
