@@ -3,9 +3,8 @@ if(KESTRUN_GTEST_FROM_SOURCE)
   # Cross builds (the 32-bit preset) have no prebuilt GoogleTest for the
   # target; Debian ships its source, which we build with the project's flags.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # Its own CMake files define the GTest:: aliases.
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  add_library(GTest::gtest_main ALIAS gtest_main)
-  add_library(GTest::gmock ALIAS gmock)
 else()
   find_package(GTest REQUIRED)
 endif()
