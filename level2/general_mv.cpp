@@ -1,0 +1,1 @@
+// Placeholder for the general mv kernels; replaced by their implementation.

@@ -1,0 +1,1 @@
+// Placeholder for the rank1 update kernels; replaced by their implementation.

@@ -1,0 +1,1 @@
+// Placeholder for the symmetric mv kernels; replaced by their implementation.

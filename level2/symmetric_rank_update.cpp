@@ -1,0 +1,1 @@
+// Placeholder for the symmetric rank update kernels; replaced by their implementation.

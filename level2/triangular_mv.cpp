@@ -1,0 +1,1 @@
+// Placeholder for the triangular mv kernels; replaced by their implementation.

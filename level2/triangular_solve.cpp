@@ -1,0 +1,1 @@
+// Placeholder for the triangular solve kernels; replaced by their implementation.
