@@ -1,0 +1,32 @@
+// The Sylvester solver syl: X with A·X + X·B = C by the Schur method.
+#ifndef KESTRUN_GATEWAY_SYL_H
+#define KESTRUN_GATEWAY_SYL_H
+
+namespace kestrun::gateway {
+
+// How a solve ended. Only `solved` and `perturbed` leave a result in X.
+enum class syl_outcome {
+  solved,             // X solves the equation
+  perturbed,          // A and -B have equal or close eigenvalues: X is the solution of a
+                      // slightly perturbed equation and may have very large elements
+  schur_a_failed,     // the Schur iteration for A did not converge; X is not written
+  schur_b_failed,     // the Schur iteration for B did not converge; X is not written
+  solution_overflow,  // the solution is too large to represent; X is not written
+};
+
+// Solves A·X + X·B = C for real n-by-n A, B and C (Bartels–Stewart):
+// A = U·T_A·Uᵀ and B = V·T_B·Vᵀ in real Schur form (no balancing), then
+// T_A·Y + Y·T_B = Uᵀ·C·V, then X = U·Y·Vᵀ.
+// All four matrices are stored column by column with leading dimension n.
+// A and B are unchanged; C is overwritten with Y = Uᵀ·X·V. When LAPACK has to
+// scale the right-hand side down to avoid overflow, Y and X are divided by
+// the scale factor, so X always solves the equation that was asked for.
+// Example: n = 1, A = [2], B = [3], C = [10] give X = [2].
+// Preconditions (not checked): 1 <= n <= 100; each array holds n·n
+// elements; X overlaps none of A, B, C. Scratch of 5n² + 5n − 1 doubles
+// (404 KB at n = 100) comes from the call stack.
+syl_outcome syl(const double* a, const double* b, double* c, double* x, int n);
+
+}  // namespace kestrun::gateway
+
+#endif  // KESTRUN_GATEWAY_SYL_H

@@ -1,0 +1,36 @@
+// A host array as the reference host keeps it: class, dimensions, flags and real data.
+#ifndef KESTRUN_HOST_API_HOST_ARRAY_H
+#define KESTRUN_HOST_API_HOST_ARRAY_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestrun::host {
+
+struct host_array {
+  // "double" for numeric double arrays; any other text ("int32", "cell",
+  // "struct", "function_handle", ...) names an array that holds no doubles.
+  std::string class_name = "double";
+  // At least two entries; rows first.
+  std::vector<std::size_t> dimensions{0, 0};
+  bool complex = false;
+  bool sparse = false;
+  // Real parts, column by column, one per element; empty unless the class is "double".
+  std::vector<double> real;
+
+  // A real full rows-by-columns double matrix; `column_major` holds rows·columns values.
+  static host_array double_matrix(std::size_t rows, std::size_t columns,
+                                  std::vector<double> column_major);
+
+  bool is_double() const { return class_name == "double"; }
+  std::size_t rows() const { return dimensions[0]; }
+  // Product of every dimension but the first.
+  std::size_t columns() const;
+  // Element (i, j), counting from 0, of a double matrix.
+  double at(std::size_t i, std::size_t j) const { return real[j * rows() + i]; }
+};
+
+}  // namespace kestrun::host
+
+#endif  // KESTRUN_HOST_API_HOST_ARRAY_H

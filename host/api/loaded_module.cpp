@@ -1,0 +1,71 @@
+// A module file loaded with dlopen: symbol look-up under FMEX and one gateway call.
+#include "host/api/loaded_module.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+#include "host/api/call_session.h"
+#include "host/api/module_errors.h"
+
+namespace kestrun::host {
+namespace {
+
+constexpr const char* version_node = "FMEX";
+
+std::string loader_message() {
+  const char* text = dlerror();
+  return text == nullptr ? std::string("unknown loader error") : std::string(text);
+}
+
+void* versioned_symbol(void* library, const char* name, const std::string& path) {
+  dlerror();
+  void* symbol = dlvsym(library, name, version_node);
+  if (symbol == nullptr) {
+    throw host_fault(path + ": no symbol " + name + " under version " + version_node + " (" +
+                     loader_message() + ")");
+  }
+  return symbol;
+}
+
+}  // namespace
+
+loaded_module::loaded_module(const std::string& path)
+    : library_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+  if (library_ == nullptr) {
+    throw host_fault("cannot load module " + path + ": " + loader_message());
+  }
+  try {
+    gateway_ = reinterpret_cast<gateway_entry>(versioned_symbol(library_, "mexfunction_", path));
+    version_ = reinterpret_cast<version_entry>(versioned_symbol(library_, "mexVersion", path));
+  } catch (...) {
+    dlclose(library_);
+    throw;
+  }
+}
+
+loaded_module::~loaded_module() { dlclose(library_); }
+
+std::string loaded_module::version() const { return version_(); }
+
+call_result loaded_module::call(host_int result_count,
+                                std::span<const host_array> arguments) const {
+  call_session session(arguments);
+  // A statement call still gets one entry, where a result may be left.
+  std::vector<host_handle> result_table(static_cast<std::size_t>(std::max(result_count, 1)), 0);
+  const auto argument_count = static_cast<host_int>(arguments.size());
+
+  gateway_(&result_count, result_table.data(), &argument_count, session.argument_handles().data());
+
+  call_result outcome;
+  for (const host_handle handle : result_table) {
+    if (handle == 0) {
+      break;
+    }
+    outcome.results.push_back(session.take_result(handle));
+  }
+  outcome.warnings = session.take_warnings();
+  return outcome;
+}
+
+}  // namespace kestrun::host

@@ -1,0 +1,96 @@
+// Matrices as whitespace-separated text: reading, with line-numbered errors, and exact writing.
+#include "host/cli/matrix_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace kestrun::host {
+namespace {
+
+// The numbers of one line; matrix_text_error on anything that is not a number.
+std::vector<double> parse_row(const std::string& line, const std::string& where) {
+  std::vector<double> row;
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0') {
+      throw matrix_text_error(where + ": '" + word + "' is not a number");
+    }
+    if (errno == ERANGE && (value > 1.0 || value < -1.0)) {
+      throw matrix_text_error(where + ": '" + word + "' is out of the range of doubles");
+    }
+    row.push_back(value);
+  }
+  return row;
+}
+
+}  // namespace
+
+host_array read_matrix_text(std::istream& in, const std::string& source) {
+  std::vector<std::vector<double>> rows;
+  std::size_t first_row_line = 0;
+  std::string line;
+  for (std::size_t number = 1; std::getline(in, line); ++number) {
+    const std::string where = source + " line " + std::to_string(number);
+    std::vector<double> row = parse_row(line, where);
+    if (row.empty()) {
+      continue;
+    }
+    if (rows.empty()) {
+      first_row_line = number;
+    } else if (row.size() != rows.front().size()) {
+      throw matrix_text_error(where + ": " + std::to_string(row.size()) + " values, but line " +
+                              std::to_string(first_row_line) + " has " +
+                              std::to_string(rows.front().size()));
+    }
+    rows.push_back(std::move(row));
+  }
+  if (in.bad()) {
+    throw matrix_text_error(source + ": read error");
+  }
+  const std::size_t m = rows.size();
+  const std::size_t n = m == 0 ? 0 : rows.front().size();
+  std::vector<double> column_major(m * n);
+  for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      column_major[j * m + i] = rows[i][j];
+    }
+  }
+  return host_array::double_matrix(m, n, std::move(column_major));
+}
+
+host_array read_matrix_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    throw matrix_text_error(path + ": cannot open for reading");
+  }
+  return read_matrix_text(in, path);
+}
+
+void write_matrix_text(std::ostream& out, const host_array& matrix) {
+  char value[32];
+  for (std::size_t i = 0; i < matrix.rows(); ++i) {
+    for (std::size_t j = 0; j < matrix.columns(); ++j) {
+      std::snprintf(value, sizeof value, "%.17g", matrix.at(i, j));
+      out << (j == 0 ? "" : " ") << value;
+    }
+    out << '\n';
+  }
+}
+
+void write_matrix_file(const std::string& path, const host_array& matrix) {
+  std::ofstream out(path);
+  write_matrix_text(out, matrix);
+  if (!out.flush()) {
+    throw matrix_text_error(path + ": cannot write");
+  }
+}
+
+}  // namespace kestrun::host

@@ -1,0 +1,87 @@
+// The reference host's command: read the matrices, call the module, print and write X.
+#include "host/cli/solve_command.h"
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+#include "host/api/loaded_module.h"
+#include "host/api/module_errors.h"
+#include "host/cli/matrix_text.h"
+#include "host/cli/residual.h"
+
+namespace kestrun::host {
+namespace {
+
+constexpr const char* usage = "usage: kestrun-host MODULE A.txt B.txt C.txt [X.txt]";
+
+void print_matrix(std::ostream& out, const host_array& matrix) {
+  char value[32];
+  for (std::size_t i = 0; i < matrix.rows(); ++i) {
+    for (std::size_t j = 0; j < matrix.columns(); ++j) {
+      std::snprintf(value, sizeof value, " %17.10g", matrix.at(i, j));
+      out << value;
+    }
+    out << '\n';
+  }
+}
+
+// The one m-by-m real double result the gateway must hand back.
+const host_array& checked_solution(const call_result& outcome, std::size_t m) {
+  if (outcome.results.size() != 1) {
+    throw host_fault("the module handed back " + std::to_string(outcome.results.size()) +
+                     " results instead of 1");
+  }
+  const host_array& x = outcome.results.front();
+  if (!x.is_double() || x.complex || x.dimensions.size() != 2 || x.rows() != m ||
+      x.columns() != m) {
+    throw host_fault("the module's result is not a real " + std::to_string(m) + "-by-" +
+                     std::to_string(m) + " double matrix");
+  }
+  return x;
+}
+
+int solve(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  const loaded_module module(arguments[0]);
+  const std::array<host_array, 3> abc{read_matrix_file(arguments[1]),
+                                      read_matrix_file(arguments[2]),
+                                      read_matrix_file(arguments[3])};
+
+  const call_result outcome = module.call(1, abc);
+
+  for (const std::string& warning : outcome.warnings) {
+    err << "kestrun-host: warning: " << warning << '\n';
+  }
+  const host_array& x = checked_solution(outcome, abc[0].rows());
+  out << "X =\n";
+  print_matrix(out, x);
+  char residual[64];
+  std::snprintf(residual, sizeof residual, "%.3e", relative_residual(abc[0], abc[1], abc[2], x));
+  out << "relative residual ||A*X + X*B - C||_F / ((||A||_F + ||B||_F)*||X||_F + ||C||_F) = "
+      << residual << '\n';
+  if (arguments.size() == 5) {
+    write_matrix_file(arguments[4], x);
+  }
+  return exit_solved;
+}
+
+}  // namespace
+
+int run_solve_command(std::span<const std::string> arguments, std::ostream& out,
+                      std::ostream& err) {
+  if (arguments.size() != 4 && arguments.size() != 5) {
+    err << usage << '\n';
+    return exit_host_error;
+  }
+  try {
+    return solve(arguments, out, err);
+  } catch (const module_error& error) {
+    err << "kestrun-host: error: " << error.what() << '\n';
+    return exit_module_error;
+  } catch (const std::exception& error) {
+    err << "kestrun-host: error: " << error.what() << '\n';
+    return exit_host_error;
+  }
+}
+
+}  // namespace kestrun::host
