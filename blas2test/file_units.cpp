@@ -127,6 +127,10 @@ struct file_units::connection {
   }
 };
 
+write_failed::write_failed(int unit)
+    : std::runtime_error("a record cannot be written on unit " + std::to_string(unit)),
+      unit_(unit) {}
+
 file_units::file_units(std::istream& standard_input, std::ostream& standard_output,
                        std::filesystem::path base_directory)
     : standard_input_(standard_input),
@@ -215,16 +219,16 @@ void file_units::write_line(int unit, std::string_view line) {
   if (unit == standard_output_unit) {
     standard_output_ << line << '\n';
     if (!standard_output_.flush()) {
-      throw write_failed("standard output cannot be written");
+      throw write_failed(unit);
     }
     return;
   }
   const auto found = table_.find(unit);
   if (found == table_.end()) {
-    throw write_failed("unit " + std::to_string(unit) + " is not connected");
+    throw write_failed(unit);
   }
   if (!found->second->write_line(line)) {
-    throw write_failed("unit " + std::to_string(unit) + " cannot be written");
+    throw write_failed(unit);
   }
 }
 

@@ -33,10 +33,14 @@ enum class file_status {
 enum class close_mode { keep, remove };
 
 // Thrown by write_line when a record cannot be written; the driver ends the
-// run in an orderly way when it sees it.
+// run in an orderly way when it sees it. unit() tells which unit failed.
 class write_failed : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit write_failed(int unit);
+  int unit() const { return unit_; }
+
+ private:
+  int unit_;
 };
 
 class file_units {
