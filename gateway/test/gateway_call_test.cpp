@@ -1,0 +1,252 @@
+// The gateway through the reference host: every message and count rule, validation, results.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/api/loaded_module.h"
+#include "host/api/module_errors.h"
+
+namespace kestrun::host {
+namespace {
+
+const loaded_module& module() {
+  static const loaded_module loaded(KESTRUN_MODULE_PATH);
+  return loaded;
+}
+
+host_array random_matrix(std::size_t rows, std::size_t columns, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> values(rows * columns);
+  for (double& value : values) {
+    value = uniform(generator);
+  }
+  return host_array::double_matrix(rows, columns, std::move(values));
+}
+
+// A, B, C of order m with A and B diagonally dominant, so the equation is regular.
+std::vector<host_array> regular_equation(std::size_t m, unsigned seed) {
+  std::vector<host_array> abc{random_matrix(m, m, seed), random_matrix(m, m, seed + 1),
+                              random_matrix(m, m, seed + 2)};
+  for (std::size_t i = 0; i < m; ++i) {
+    abc[0].real[i * m + i] += 2.0 * static_cast<double>(m);
+    abc[1].real[i * m + i] += 2.0 * static_cast<double>(m);
+  }
+  return abc;
+}
+
+// The error text of the call, or "" when it succeeds.
+std::string error_of(host_int result_count, const std::vector<host_array>& arguments) {
+  try {
+    module().call(result_count, arguments);
+    return "";
+  } catch (const module_error& error) {
+    return error.what();
+  }
+}
+
+double relative_residual(const std::vector<host_array>& abc, const host_array& x) {
+  const std::size_t m = x.rows();
+  double worst = 0.0;
+  for (std::size_t j = 0; j < m; ++j) {
+    for (std::size_t i = 0; i < m; ++i) {
+      double r = -abc[2].at(i, j);
+      for (std::size_t k = 0; k < m; ++k) {
+        r += abc[0].at(i, k) * x.at(k, j) + x.at(i, k) * abc[1].at(k, j);
+      }
+      worst = std::max(worst, std::abs(r));
+    }
+  }
+  return worst;
+}
+
+struct count_case {
+  host_int argument_count;
+  host_int result_count;
+  std::size_t order;
+  const char* expected;  // "" for success
+};
+
+std::ostream& operator<<(std::ostream& out, const count_case& c) {
+  return out << "{nrhs " << c.argument_count << ", nlhs " << c.result_count << ", order " << c.order
+             << "}";
+}
+
+class GatewayCounts : public testing::TestWithParam<count_case> {};
+
+TEST_P(GatewayCounts, AppliesTheCountAndOrderRules) {
+  const count_case& c = GetParam();
+  std::vector<host_array> arguments = regular_equation(c.order, 1);
+  arguments.resize(static_cast<std::size_t>(c.argument_count), arguments.front());
+
+  const std::string error = error_of(c.result_count, arguments);
+
+  EXPECT_EQ(error, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, GatewayCounts,
+                         testing::Values(count_case{0, 1, 3, "Three input required."},
+                                         count_case{2, 1, 3, "Three input required."},
+                                         count_case{2, 0, 3, "Three input required."},
+                                         count_case{4, 1, 3, "Three input required."},
+                                         count_case{4, 2, 3, "Three input required."},
+                                         count_case{2, 1, 101, "Three input required."},
+                                         count_case{3, 0, 3, "One output required."},
+                                         count_case{3, 2, 3, "One output required."},
+                                         count_case{3, 2, 101, "One output required."},
+                                         count_case{3, 1, 101, "Matrix size must be <= 100."},
+                                         count_case{3, 1, 100, ""}, count_case{3, 1, 1, ""},
+                                         count_case{3, 1, 0, ""}));
+
+host_array with_class(std::string name) {
+  host_array array;
+  array.class_name = std::move(name);
+  array.dimensions = {3, 3};
+  return array;
+}
+
+host_array complex_matrix() {
+  host_array array = random_matrix(3, 3, 9);
+  array.complex = true;
+  return array;
+}
+
+host_array sparse_matrix() {
+  host_array array = random_matrix(3, 3, 9);
+  array.sparse = true;
+  return array;
+}
+
+host_array three_dimensional() {
+  host_array array = random_matrix(3, 9, 9);
+  array.dimensions = {3, 3, 3};
+  return array;
+}
+
+struct argument_case {
+  const char* what;
+  std::size_t position;  // 0 for A, 1 for B, 2 for C
+  host_array argument;
+  const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const argument_case& c) { return out << c.what; }
+
+class GatewayArguments : public testing::TestWithParam<argument_case> {};
+
+// Hostile arguments give a message naming the argument before any data is
+// touched: the reference host faults on reading a non-double array's data.
+TEST_P(GatewayArguments, RejectsArgumentsOutsideTheLimits) {
+  const argument_case& c = GetParam();
+  std::vector<host_array> arguments = regular_equation(3, 4);
+  arguments[c.position] = c.argument;
+
+  const std::string error = error_of(1, arguments);
+
+  EXPECT_EQ(error, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, GatewayArguments,
+    testing::Values(
+        argument_case{"function handle A", 0, with_class("function_handle"),
+                      "A must be a double matrix."},
+        argument_case{"cell B", 1, with_class("cell"), "B must be a double matrix."},
+        argument_case{"struct C", 2, with_class("struct"), "C must be a double matrix."},
+        argument_case{"int32 A", 0, with_class("int32"), "A must be a double matrix."},
+        argument_case{"complex B", 1, complex_matrix(), "B must be real, not complex."},
+        argument_case{"sparse C", 2, sparse_matrix(), "C must be full, not sparse."},
+        argument_case{"3-D A", 0, three_dimensional(), "A must have 2 dimensions, not 3."},
+        argument_case{"3-D C", 2, three_dimensional(), "C must have 2 dimensions, not 3."},
+        argument_case{"A 3-by-2", 0, random_matrix(3, 2, 5), "A must be square, not 3-by-2."},
+        argument_case{"A 101-by-3", 0, random_matrix(101, 3, 5), "Matrix size must be <= 100."},
+        argument_case{"B 2-by-3", 1, random_matrix(2, 3, 5), "B must be 3-by-3, not 2-by-3."},
+        argument_case{"B 9-by-1 (nine elements)", 1, random_matrix(9, 1, 5),
+                      "B must be 3-by-3, not 9-by-1."},
+        argument_case{"C 3-by-4", 2, random_matrix(3, 4, 5), "C must be 3-by-3, not 3-by-4."},
+        argument_case{"C empty", 2, random_matrix(0, 0, 5), "C must be 3-by-3, not 0-by-0."}));
+
+TEST(Gateway, SolvesWithoutTouchingItsArguments) {
+  const std::vector<host_array> abc = regular_equation(7, 21);
+  const std::vector<host_array> before = abc;
+
+  const call_result outcome = module().call(1, abc);
+
+  ASSERT_EQ(outcome.results.size(), 1u);
+  EXPECT_TRUE(outcome.warnings.empty());
+  const host_array& x = outcome.results.front();
+  EXPECT_EQ(x.dimensions, (std::vector<std::size_t>{7, 7}));
+  EXPECT_LT(relative_residual(abc, x), 1e-13);
+  for (std::size_t k = 0; k < abc.size(); ++k) {
+    EXPECT_EQ(abc[k].real, before[k].real);
+  }
+}
+
+TEST(Gateway, SolvesOrderOneAsCOverAPlusB) {
+  const std::vector<host_array> abc{host_array::double_matrix(1, 1, {2.0}),
+                                    host_array::double_matrix(1, 1, {3.0}),
+                                    host_array::double_matrix(1, 1, {10.0})};
+
+  const call_result outcome = module().call(1, abc);
+
+  ASSERT_EQ(outcome.results.size(), 1u);
+  EXPECT_NEAR(outcome.results.front().real.at(0), 2.0, 1e-15);
+}
+
+TEST(Gateway, ReturnsAnEmptyResultForOrderZero) {
+  const std::vector<host_array> abc(3, host_array::double_matrix(0, 0, {}));
+
+  const call_result outcome = module().call(1, abc);
+
+  ASSERT_EQ(outcome.results.size(), 1u);
+  EXPECT_EQ(outcome.results.front().dimensions, (std::vector<std::size_t>{0, 0}));
+  EXPECT_TRUE(outcome.warnings.empty());
+}
+
+// The work matrices hold each problem with leading dimension m: a smaller
+// problem after a larger one must not see the larger one's layout or data.
+TEST(Gateway, SolvesSuccessiveCallsOfDifferentOrders) {
+  for (const std::size_t m : {5u, 100u, 3u, 1u, 64u, 2u}) {
+    SCOPED_TRACE(testing::Message() << "order " << m);
+    const std::vector<host_array> abc = regular_equation(m, static_cast<unsigned>(m));
+
+    const call_result outcome = module().call(1, abc);
+
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.results.front().rows(), m);
+    EXPECT_LT(relative_residual(abc, outcome.results.front()), 1e-12);
+  }
+}
+
+TEST(Gateway, WarnsAndReturnsThePerturbedSolutionOfASingularEquation) {
+  const std::vector<host_array> abc{host_array::double_matrix(1, 1, {1.0}),
+                                    host_array::double_matrix(1, 1, {-1.0}),
+                                    host_array::double_matrix(1, 1, {1.0})};
+
+  const call_result outcome = module().call(1, abc);
+
+  ASSERT_EQ(outcome.results.size(), 1u);
+  ASSERT_EQ(outcome.warnings.size(), 1u);
+  EXPECT_EQ(outcome.warnings.front(),
+            "A and -B have equal or very close eigenvalues: the equation is singular or nearly "
+            "so, and the result solves a slightly perturbed equation.");
+}
+
+TEST(Gateway, RaisesAnErrorWhenTheSchurFactorisationFails) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<host_array> abc = regular_equation(3, 8);
+  abc[0].real[1] = nan;
+
+  EXPECT_EQ(error_of(1, abc), "The Schur factorisation of A did not converge.");
+  std::swap(abc[0], abc[1]);
+  EXPECT_EQ(error_of(1, abc), "The Schur factorisation of B did not converge.");
+}
+
+TEST(Gateway, ReportsItsCompatibilityText) { EXPECT_EQ(module().version(), "MATLAB 5 compatible"); }
+
+}  // namespace
+}  // namespace kestrun::host
