@@ -1,1 +1,290 @@
-// Placeholder for the symmetric mv kernels; replaced by their implementation.
+// Symmetric matrix-vector products: ssymv (full storage), ssbmv (band storage)
+// and sspmv (packed storage).
+//
+// The three kernels share two loops, one per triangle, over an accessor that
+// yields a pointer p to column j with p[r] = element (r+1, j) of the stored
+// triangle, and the range of the column's off-diagonal rows.
+#include <algorithm>
+
+#include "level2/internal/beta_pass.hpp"
+#include "level2/internal/column_sweep.hpp"
+#include "level2/internal/storage.hpp"
+#include "level2/level2.h"
+
+namespace kestrun::level2::internal {
+namespace {
+
+// Columns swept together by the unit-increment loops.
+constexpr int columns_per_sweep = 8;
+
+bool is_valid_uplo(const char* uplo, fortran_length uplo_len) {
+  return option_is(uplo, uplo_len, "U") || option_is(uplo, uplo_len, "L");
+}
+
+// Upper triangle, columns left to right. first_row(j) is the first
+// off-diagonal row (from 0) of column j; the last is j-2 (row j-1).
+template <typename Column, typename FirstRow>
+void upper_general(int n, float alpha, const float* x, int incx, float* y, int incy, Column column,
+                   FirstRow first_row) {
+  const index kx = vector_start(n, incx);
+  const index ky = vector_start(n, incy);
+  index jx = kx;
+  index jy = ky;
+  for (index j = 1; j <= n; ++j) {
+    const float temp1 = alpha * x[jx];
+    float temp2 = 0.0f;
+    const float* a_j = column(j);
+    const index first = first_row(j);
+    index ix = kx + first * incx;
+    index iy = ky + first * incy;
+    for (index r = first; r <= j - 2; ++r) {
+      y[iy] = y[iy] + temp1 * a_j[r];
+      temp2 = temp2 + a_j[r] * x[ix];
+      ix += incx;
+      iy += incy;
+    }
+    y[jy] = y[jy] + temp1 * a_j[j - 1] + alpha * temp2;
+    jx += incx;
+    jy += incy;
+  }
+}
+
+// Upper triangle with unit increments: columns go in sweeps of
+// columns_per_sweep over the rows above the sweep's first column; the
+// triangle that the sweep's columns share with their diagonals follows column
+// by column, in the order of the one-column loop.
+template <typename Column, typename FirstRow>
+void upper_unit(int n, float alpha, const float* x, float* y, Column column, FirstRow first_row) {
+  constexpr int width = columns_per_sweep;
+  index j = 1;
+  for (; j + width - 1 <= n; j += width) {
+    column_block<width> block;
+    float temp1[width];
+    float temp2[width] = {};
+    for (int c = 0; c < width; ++c) {
+      block.column[c] = column(j + c);
+      block.first[c] = first_row(j + c);
+      block.last[c] = j - 2;
+      temp1[c] = alpha * x[j + c - 1];
+    }
+    if (has_common_rows(block)) {
+      add_scaled_columns_and_dots(block, temp1, y, x, temp2);
+    } else {
+      for (int c = 0; c < width; ++c) {
+        for (index r = block.first[c]; r <= j - 2; ++r) {
+          y[r] = y[r] + temp1[c] * block.column[c][r];
+          temp2[c] = temp2[c] + block.column[c][r] * x[r];
+        }
+      }
+    }
+    for (int c = 0; c < width; ++c) {
+      const index jc = j + c;
+      const float* a_j = block.column[c];
+      for (index r = std::max(block.first[c], j - 1); r <= jc - 2; ++r) {
+        y[r] = y[r] + temp1[c] * a_j[r];
+        temp2[c] = temp2[c] + a_j[r] * x[r];
+      }
+      y[jc - 1] = y[jc - 1] + temp1[c] * a_j[jc - 1] + alpha * temp2[c];
+    }
+  }
+  for (; j <= n; ++j) {
+    const float temp1 = alpha * x[j - 1];
+    float temp2 = 0.0f;
+    const float* a_j = column(j);
+    for (index r = first_row(j); r <= j - 2; ++r) {
+      y[r] = y[r] + temp1 * a_j[r];
+      temp2 = temp2 + a_j[r] * x[r];
+    }
+    y[j - 1] = y[j - 1] + temp1 * a_j[j - 1] + alpha * temp2;
+  }
+}
+
+// Lower triangle, columns left to right. last_row(j) is the last
+// off-diagonal row (from 0) of column j; the first is j (row j+1).
+template <typename Column, typename LastRow>
+void lower_general(int n, float alpha, const float* x, int incx, float* y, int incy, Column column,
+                   LastRow last_row) {
+  index jx = vector_start(n, incx);
+  index jy = vector_start(n, incy);
+  for (index j = 1; j <= n; ++j) {
+    const float temp1 = alpha * x[jx];
+    float temp2 = 0.0f;
+    const float* a_j = column(j);
+    y[jy] = y[jy] + temp1 * a_j[j - 1];
+    index ix = jx;
+    index iy = jy;
+    for (index r = j; r <= last_row(j); ++r) {
+      ix += incx;
+      iy += incy;
+      y[iy] = y[iy] + temp1 * a_j[r];
+      temp2 = temp2 + a_j[r] * x[ix];
+    }
+    y[jy] = y[jy] + alpha * temp2;
+    jx += incx;
+    jy += incy;
+  }
+}
+
+// Lower triangle with unit increments: per sweep, the diagonals and the
+// triangle shared by the sweep's columns go first, column by column; then the
+// rows below the sweep go through all its columns at once; the closing term
+// alpha*temp2 of each diagonal comes last (no later term of the sweep touches
+// those elements).
+template <typename Column, typename LastRow>
+void lower_unit(int n, float alpha, const float* x, float* y, Column column, LastRow last_row) {
+  constexpr int width = columns_per_sweep;
+  index j = 1;
+  for (; j + width - 1 <= n; j += width) {
+    column_block<width> block;
+    float temp1[width];
+    float temp2[width] = {};
+    const index below = j + width - 1;  // first row (from 0) below the sweep's triangle
+    for (int c = 0; c < width; ++c) {
+      const index jc = j + c;
+      const float* a_j = column(jc);
+      block.column[c] = a_j;
+      block.first[c] = below;
+      block.last[c] = last_row(jc);
+      temp1[c] = alpha * x[jc - 1];
+      y[jc - 1] = y[jc - 1] + temp1[c] * a_j[jc - 1];
+      for (index r = jc; r <= std::min(block.last[c], below - 1); ++r) {
+        y[r] = y[r] + temp1[c] * a_j[r];
+        temp2[c] = temp2[c] + a_j[r] * x[r];
+      }
+    }
+    if (has_common_rows(block)) {
+      add_scaled_columns_and_dots(block, temp1, y, x, temp2);
+    } else {
+      for (int c = 0; c < width; ++c) {
+        for (index r = below; r <= block.last[c]; ++r) {
+          y[r] = y[r] + temp1[c] * block.column[c][r];
+          temp2[c] = temp2[c] + block.column[c][r] * x[r];
+        }
+      }
+    }
+    for (int c = 0; c < width; ++c) {
+      y[j + c - 1] = y[j + c - 1] + alpha * temp2[c];
+    }
+  }
+  for (; j <= n; ++j) {
+    const float temp1 = alpha * x[j - 1];
+    float temp2 = 0.0f;
+    const float* a_j = column(j);
+    y[j - 1] = y[j - 1] + temp1 * a_j[j - 1];
+    for (index r = j; r <= last_row(j); ++r) {
+      y[r] = y[r] + temp1 * a_j[r];
+      temp2 = temp2 + a_j[r] * x[r];
+    }
+    y[j - 1] = y[j - 1] + alpha * temp2;
+  }
+}
+
+// Steps common to the three kernels after their validity test: the quick
+// return, the beta pass, and the loop of the named triangle.
+template <typename Column, typename FirstRow, typename LastRow>
+void symmetric_product(const char* uplo, fortran_length uplo_len, int n, float alpha,
+                       const float* x, int incx, float beta, float* y, int incy, Column column,
+                       FirstRow upper_first_row, LastRow lower_last_row) {
+  if (is_zero(alpha) && is_one(beta)) {
+    return;
+  }
+  scale_by_beta(beta, y, vector_start(n, incy), n, incy);
+  if (is_zero(alpha)) {
+    return;
+  }
+  const bool unit = incx == 1 && incy == 1;
+  if (option_is(uplo, uplo_len, "U")) {
+    if (unit) {
+      upper_unit(n, alpha, x, y, column, upper_first_row);
+    } else {
+      upper_general(n, alpha, x, incx, y, incy, column, upper_first_row);
+    }
+  } else {
+    if (unit) {
+      lower_unit(n, alpha, x, y, column, lower_last_row);
+    } else {
+      lower_general(n, alpha, x, incx, y, incy, column, lower_last_row);
+    }
+  }
+}
+
+}  // namespace
+
+// y := alpha*A*x + beta*y, A symmetric of order n, one triangle in full storage.
+void symmetric_matrix_vector(const char* uplo, fortran_length uplo_len, int n, float alpha,
+                             const float* a, int lda, const float* x, int incx, float beta,
+                             float* y, int incy) {
+  if (!is_valid_uplo(uplo, uplo_len) || n <= 0 || lda < n) {
+    return;
+  }
+  symmetric_product(
+      uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
+      [a, lda](index j) { return a + full_position(1, j, lda); }, [](index) { return index{0}; },
+      [n](index) { return index{n} - 1; });
+}
+
+// y := alpha*A*x + beta*y, A symmetric band of order n with k off-diagonals.
+void symmetric_band_matrix_vector(const char* uplo, fortran_length uplo_len, int n, int k,
+                                  float alpha, const float* a, int lda, const float* x, int incx,
+                                  float beta, float* y, int incy) {
+  if (!is_valid_uplo(uplo, uplo_len) || n <= 0 || k < 0 || k >= n || lda < k + 1) {
+    return;
+  }
+  if (option_is(uplo, uplo_len, "U")) {
+    symmetric_product(
+        uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
+        [a, lda, k](index j) { return a + upper_band_position(1, j, k, lda); },
+        [k](index j) { return std::max<index>(0, j - 1 - k); }, [](index) { return index{0}; });
+  } else {
+    symmetric_product(
+        uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
+        [a, lda](index j) { return a + lower_band_position(1, j, lda); },
+        [](index) { return index{0}; }, [n, k](index j) { return std::min<index>(n, j + k) - 1; });
+  }
+}
+
+// y := alpha*A*x + beta*y, A symmetric of order n, packed.
+void symmetric_packed_matrix_vector(const char* uplo, fortran_length uplo_len, int n, float alpha,
+                                    const float* ap, const float* x, int incx, float beta, float* y,
+                                    int incy) {
+  if (!is_valid_uplo(uplo, uplo_len) || n <= 0) {
+    return;
+  }
+  if (option_is(uplo, uplo_len, "U")) {
+    symmetric_product(
+        uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
+        [ap](index j) { return ap + upper_packed_position(1, j); }, [](index) { return index{0}; },
+        [](index) { return index{0}; });
+  } else {
+    symmetric_product(
+        uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
+        [ap, n](index j) { return ap + lower_packed_position(1, j, n); },
+        [](index) { return index{0}; }, [n](index) { return index{n} - 1; });
+  }
+}
+
+}  // namespace kestrun::level2::internal
+
+extern "C" {
+
+void ssymv_(const char* uplo, const int* n, const float* alpha, const float* a, const int* lda,
+            const float* x, const int* incx, const float* beta, float* y, const int* incy,
+            kestrun_fortran_length uplo_len) {
+  kestrun::level2::internal::symmetric_matrix_vector(uplo, uplo_len, *n, *alpha, a, *lda, x, *incx,
+                                                     *beta, y, *incy);
+}
+
+void ssbmv_(const char* uplo, const int* n, const int* k, const float* alpha, const float* a,
+            const int* lda, const float* x, const int* incx, const float* beta, float* y,
+            const int* incy, kestrun_fortran_length uplo_len) {
+  kestrun::level2::internal::symmetric_band_matrix_vector(uplo, uplo_len, *n, *k, *alpha, a, *lda,
+                                                          x, *incx, *beta, y, *incy);
+}
+
+void sspmv_(const char* uplo, const int* n, const float* alpha, const float* ap, const float* x,
+            const int* incx, const float* beta, float* y, const int* incy,
+            kestrun_fortran_length uplo_len) {
+  kestrun::level2::internal::symmetric_packed_matrix_vector(uplo, uplo_len, *n, *alpha, ap, x,
+                                                            *incx, *beta, y, *incy);
+}
+}

@@ -1,1 +1,137 @@
-// Placeholder for the symmetric rank update kernels; replaced by their implementation.
+// Symmetric rank-one and rank-two updates of one triangle: ssyr and ssyr2
+// (full storage), sspr and sspr2 (packed storage).
+//
+//   ssyr, sspr:   A := alpha·x·xᵀ + A;
+//   ssyr2, sspr2: A := alpha·x·yᵀ + alpha·y·xᵀ + A.
+// Columns 1 to n; rows 1 to j of column j ("U") or j to n ("L"), the diagonal
+// included; the other triangle is neither read nor written.
+#include "level2/internal/storage.hpp"
+#include "level2/internal/strided_vector.hpp"
+#include "level2/internal/triangle_storage.hpp"
+#include "level2/level2.h"
+
+namespace kestrun::level2::internal {
+namespace {
+
+// Rows of column j of a triangle of order n, its diagonal included.
+row_range rows_with_diagonal(bool upper, index n, index j) {
+  return upper ? row_range{0, j + 1} : row_range{j, n};
+}
+
+// Rank one. A column whose x(j) is exactly zero is skipped; each element of
+// the others gets a(i, j) + x(i)·(alpha·x(j)), stored once. x is only read,
+// so one loop body serves every increment: `Vector` is a plain pointer for
+// unit increments (the loop then vectorises) and a strided_vector otherwise.
+template <class Triangle, class Vector>
+void symmetric_rank1_update(const Triangle& t, bool upper, float alpha, Vector x, float* a) {
+  const index n = t.order();
+  for (index j = 0; j < n; ++j) {
+    if (is_zero(x[j])) {
+      continue;
+    }
+    const float temp = alpha * x[j];
+    float* column = a + t.column_offset(j);
+    const row_range rows = rows_with_diagonal(upper, n, j);
+    for (index i = rows.first; i < rows.end; ++i) {
+      column[i] = column[i] + x[i] * temp;
+    }
+  }
+}
+
+// Rank two. A column is skipped only when both x(j) and y(j) are exactly
+// zero; each element of the others gets (a(i, j) + x(i)·temp1) + y(i)·temp2
+// with temp1 = alpha·y(j) and temp2 = alpha·x(j), stored once.
+template <class Triangle, class Vector>
+void symmetric_rank2_update(const Triangle& t, bool upper, float alpha, Vector x, Vector y,
+                            float* a) {
+  const index n = t.order();
+  for (index j = 0; j < n; ++j) {
+    if (is_zero(x[j]) && is_zero(y[j])) {
+      continue;
+    }
+    const float temp1 = alpha * y[j];
+    const float temp2 = alpha * x[j];
+    float* column = a + t.column_offset(j);
+    const row_range rows = rows_with_diagonal(upper, n, j);
+    for (index i = rows.first; i < rows.end; ++i) {
+      column[i] = column[i] + x[i] * temp1 + y[i] * temp2;
+    }
+  }
+}
+
+template <class Triangle>
+void rank1_any_increment(const Triangle& t, bool upper, float alpha, const float* x, int incx,
+                         float* a) {
+  const int n = static_cast<int>(t.order());
+  if (incx == 1) {
+    symmetric_rank1_update(t, upper, alpha, x, a);
+  } else {
+    symmetric_rank1_update(t, upper, alpha, strided_vector<const float>(x, n, incx), a);
+  }
+}
+
+template <class Triangle>
+void rank2_any_increment(const Triangle& t, bool upper, float alpha, const float* x, int incx,
+                         const float* y, int incy, float* a) {
+  const int n = static_cast<int>(t.order());
+  if (incx == 1 && incy == 1) {
+    symmetric_rank2_update(t, upper, alpha, x, y, a);
+  } else {
+    symmetric_rank2_update(t, upper, alpha, strided_vector<const float>(x, n, incx),
+                           strided_vector<const float>(y, n, incy), a);
+  }
+}
+
+// UPLO "U" or "L" by lsame; false for anything else.
+bool read_uplo(const char* uplo, fortran_length uplo_len, bool& upper) {
+  upper = option_is(uplo, uplo_len, "U");
+  return upper || option_is(uplo, uplo_len, "L");
+}
+
+}  // namespace
+}  // namespace kestrun::level2::internal
+
+extern "C" {
+
+void ssyr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+           float* a, const int* lda, kestrun_fortran_length uplo_len) {
+  using namespace kestrun::level2::internal;
+  bool upper = false;
+  if (!read_uplo(uplo, uplo_len, upper) || *n <= 0 || *lda < *n || is_zero(*alpha)) {
+    return;
+  }
+  rank1_any_increment(full_triangle(upper, *n, *lda), upper, *alpha, x, *incx, a);
+}
+
+void sspr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+           float* ap, kestrun_fortran_length uplo_len) {
+  using namespace kestrun::level2::internal;
+  bool upper = false;
+  if (!read_uplo(uplo, uplo_len, upper) || *n <= 0 || is_zero(*alpha)) {
+    return;
+  }
+  rank1_any_increment(packed_triangle(upper, *n), upper, *alpha, x, *incx, ap);
+}
+
+void ssyr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+            const float* y, const int* incy, float* a, const int* lda,
+            kestrun_fortran_length uplo_len) {
+  using namespace kestrun::level2::internal;
+  bool upper = false;
+  if (!read_uplo(uplo, uplo_len, upper) || *n <= 0 || *lda < *n || is_zero(*alpha)) {
+    return;
+  }
+  rank2_any_increment(full_triangle(upper, *n, *lda), upper, *alpha, x, *incx, y, *incy, a);
+}
+
+void sspr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+            const float* y, const int* incy, float* ap, kestrun_fortran_length uplo_len) {
+  using namespace kestrun::level2::internal;
+  bool upper = false;
+  if (!read_uplo(uplo, uplo_len, upper) || *n <= 0 || is_zero(*alpha)) {
+    return;
+  }
+  rank2_any_increment(packed_triangle(upper, *n), upper, *alpha, x, *incx, y, *incy, ap);
+}
+
+}  // extern "C"

@@ -1,1 +1,220 @@
-// Placeholder for the triangular mv kernels; replaced by their implementation.
+// Triangular matrix-vector products x := op(A)·x in place: strmv (full
+// storage), stbmv (band storage) and stpmv (packed storage).
+//
+// The three kernels share one set of loops over a triangle description
+// (level2/internal/triangle_storage.hpp). Column orders, per form:
+//   "N","U": columns 1 to n, x(j) added into the rows above, then scaled;
+//   "N","L": columns n down to 1, the same below the diagonal;
+//   "T","U": columns n down to 1, x(j) scaled, then the rows above added in,
+//            nearest the diagonal first;
+//   "T","L": columns 1 to n, the same with the rows below.
+// In the "N" forms a zero x(j) skips its column, diagonal included. Every
+// partial result is stored in single precision before the next term.
+#include "level2/internal/column_chains.hpp"
+#include "level2/internal/storage.hpp"
+#include "level2/internal/strided_vector.hpp"
+#include "level2/internal/triangle_storage.hpp"
+#include "level2/internal/triangular_options.hpp"
+#include "level2/level2.h"
+
+namespace kestrun::level2::internal {
+namespace {
+
+// Any increment. Every use of an element of x reads the array, so that a
+// zero increment (all elements in one place) sees each stored update.
+template <class Triangle>
+void product_any_increment(const Triangle& t, const float* a, strided_vector<float> x,
+                           triangular_options options) {
+  const index n = t.order();
+  const bool unit = options.unit_diagonal;
+  const auto add_column = [&](index j, chain_order order) {
+    if (is_zero(x[j])) {
+      return;
+    }
+    const float* column = a + t.column_offset(j);
+    const row_range rows = t.off_diagonal(j);
+    if (order == chain_order::ascending) {
+      for (index i = rows.first; i < rows.end; ++i) {
+        x[i] = x[i] + x[j] * column[i];
+      }
+    } else {
+      for (index i = rows.end - 1; i >= rows.first; --i) {
+        x[i] = x[i] + x[j] * column[i];
+      }
+    }
+    if (!unit) {
+      x[j] = x[j] * column[j];
+    }
+  };
+  const auto dot_column = [&](index j, chain_order order) {
+    const float* column = a + t.column_offset(j);
+    const row_range rows = t.off_diagonal(j);
+    if (!unit) {
+      x[j] = x[j] * column[j];
+    }
+    if (order == chain_order::ascending) {
+      for (index i = rows.first; i < rows.end; ++i) {
+        x[j] = x[j] + column[i] * x[i];
+      }
+    } else {
+      for (index i = rows.end - 1; i >= rows.first; --i) {
+        x[j] = x[j] + column[i] * x[i];
+      }
+    }
+  };
+  if (!options.transposed && options.upper) {
+    for (index j = 0; j < n; ++j) {
+      add_column(j, chain_order::ascending);
+    }
+  } else if (!options.transposed) {
+    for (index j = n - 1; j >= 0; --j) {
+      add_column(j, chain_order::descending);
+    }
+  } else if (options.upper) {
+    for (index j = n - 1; j >= 0; --j) {
+      dot_column(j, chain_order::descending);
+    }
+  } else {
+    for (index j = 0; j < n; ++j) {
+      dot_column(j, chain_order::ascending);
+    }
+  }
+}
+
+// "N" forms with unit increment. Column j changes only the rows off its
+// diagonal and then x(j) itself, so x(j) is read once, and the rows of one
+// column, each updated once, may go in any order (ascending, which vectorises).
+template <class Triangle>
+void plain_product_unit_stride(const Triangle& t, const float* a, float* x, bool upper, bool unit) {
+  const index n = t.order();
+  const auto add_column = [&](index j) {
+    const float xj = x[j];
+    if (is_zero(xj)) {
+      return;
+    }
+    const float* column = a + t.column_offset(j);
+    const row_range rows = t.off_diagonal(j);
+    for (index i = rows.first; i < rows.end; ++i) {
+      x[i] = x[i] + xj * column[i];
+    }
+    if (!unit) {
+      x[j] = xj * column[j];
+    }
+  };
+  if (upper) {
+    for (index j = 0; j < n; ++j) {
+      add_column(j);
+    }
+  } else {
+    for (index j = n - 1; j >= 0; --j) {
+      add_column(j);
+    }
+  }
+}
+
+// Transposed forms with unit increment. Column j reads only elements of x
+// that no earlier column has changed, so chain_width columns run side by
+// side, each with its own accumulator, and are stored at the end of their
+// block. The columns go in the chains' row order: descending for "U" (rows
+// j-1 down), ascending for "L" (rows j+1 up).
+template <chain_order order, class Triangle>
+void transposed_product_unit_stride(const Triangle& t, const float* a, float* x, bool unit) {
+  const index n = t.order();
+  const auto column_at = [&](index step) {
+    return order == chain_order::ascending ? step : n - 1 - step;
+  };
+  index done = 0;
+  for (; n - done >= chain_width; done += chain_width) {
+    const float* column[chain_width];
+    row_range rows[chain_width];
+    float acc[chain_width];
+    for (int c = 0; c < chain_width; ++c) {
+      const index j = column_at(done + c);
+      column[c] = a + t.column_offset(j);
+      rows[c] = t.off_diagonal(j);
+      acc[c] = x[j];
+      if (!unit) {
+        acc[c] = acc[c] * column[c][j];
+      }
+    }
+    const row_range common = common_rows<order>(rows);
+    for (int c = 0; c < chain_width; ++c) {
+      acc[c] = scalar_chain<chain_sign::add, order>(acc[c], column[c], x,
+                                                    rows_before<order>(rows[c], common));
+    }
+    bulk_chains<chain_sign::add, order>(column, x, common, acc);
+    for (int c = 0; c < chain_width; ++c) {
+      acc[c] = scalar_chain<chain_sign::add, order>(acc[c], column[c], x,
+                                                    rows_after<order>(rows[c], common));
+    }
+    for (int c = 0; c < chain_width; ++c) {
+      x[column_at(done + c)] = acc[c];
+    }
+  }
+  for (; done < n; ++done) {
+    const index j = column_at(done);
+    const float* column = a + t.column_offset(j);
+    float acc = x[j];
+    if (!unit) {
+      acc = acc * column[j];
+    }
+    x[j] = scalar_chain<chain_sign::add, order>(acc, column, x, t.off_diagonal(j));
+  }
+}
+
+template <class Triangle>
+void triangular_product(const Triangle& t, const float* a, float* x, int incx,
+                        triangular_options options) {
+  if (incx != 1) {
+    product_any_increment(t, a, strided_vector<float>(x, static_cast<int>(t.order()), incx),
+                          options);
+  } else if (!options.transposed) {
+    plain_product_unit_stride(t, a, x, options.upper, options.unit_diagonal);
+  } else if (options.upper) {
+    transposed_product_unit_stride<chain_order::descending>(t, a, x, options.unit_diagonal);
+  } else {
+    transposed_product_unit_stride<chain_order::ascending>(t, a, x, options.unit_diagonal);
+  }
+}
+
+}  // namespace
+}  // namespace kestrun::level2::internal
+
+extern "C" {
+
+void strmv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* a,
+            const int* lda, float* x, const int* incx, kestrun_fortran_length uplo_len,
+            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
+  using namespace kestrun::level2::internal;
+  const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
+  if (!options || *n <= 0 || *lda < *n) {
+    return;
+  }
+  triangular_product(full_triangle(options->upper, *n, *lda), a, x, *incx, *options);
+}
+
+void stbmv_(const char* uplo, const char* trans, const char* diag, const int* n, const int* k,
+            const float* a, const int* lda, float* x, const int* incx,
+            kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
+            kestrun_fortran_length diag_len) {
+  using namespace kestrun::level2::internal;
+  const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
+  // LDA >= K+1, written so that K = INT_MAX cannot overflow.
+  if (!options || *n <= 0 || *k < 0 || *lda <= *k) {
+    return;
+  }
+  triangular_product(band_triangle(options->upper, *n, *k, *lda), a, x, *incx, *options);
+}
+
+void stpmv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* ap,
+            float* x, const int* incx, kestrun_fortran_length uplo_len,
+            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
+  using namespace kestrun::level2::internal;
+  const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
+  if (!options || *n <= 0) {
+    return;
+  }
+  triangular_product(packed_triangle(options->upper, *n), ap, x, *incx, *options);
+}
+
+}  // extern "C"

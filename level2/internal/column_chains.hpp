@@ -1,0 +1,178 @@
+// Dot-product chains of several columns at once, for the transposed
+// triangular products and solves with unit increment.
+//
+// A chain adds (or subtracts) the products a(i, c)·x(i) of one column c into
+// an accumulator one term at a time, each partial sum rounded to single
+// precision, in ascending or descending row order. One chain is a sequence of
+// dependent additions; eight chains run side by side here so that their
+// additions overlap, and every chain still adds exactly its own terms in its
+// own order, so each result is bit for bit that of the one-term-at-a-time loop.
+#ifndef KESTRUN_LEVEL2_INTERNAL_COLUMN_CHAINS_HPP
+#define KESTRUN_LEVEL2_INTERNAL_COLUMN_CHAINS_HPP
+
+#include <algorithm>
+#include <cstring>
+
+#include "level2/internal/triangle_storage.hpp"
+
+namespace kestrun::level2::internal {
+
+enum class chain_order { ascending, descending };
+enum class chain_sign { add, subtract };
+
+// Number of columns that bulk_chains runs side by side.
+inline constexpr int chain_width = 8;
+
+// One term of a chain: acc + a·x or acc - a·x.
+template <chain_sign sign>
+inline float chain_term(float acc, float a, float x) {
+  if constexpr (sign == chain_sign::add) {
+    return acc + a * x;
+  } else {
+    return acc - a * x;
+  }
+}
+
+// The terms of rows [rows.first, rows.end) of one column, in the given order.
+// `column` points at row 0 of the column; x is indexed directly.
+template <chain_sign sign, chain_order order>
+inline float scalar_chain(float acc, const float* column, const float* x, row_range rows) {
+  if constexpr (order == chain_order::ascending) {
+    for (index i = rows.first; i < rows.end; ++i) {
+      acc = chain_term<sign>(acc, column[i], x[i]);
+    }
+  } else {
+    for (index i = rows.end - 1; i >= rows.first; --i) {
+      acc = chain_term<sign>(acc, column[i], x[i]);
+    }
+  }
+  return acc;
+}
+
+namespace chains_detail {
+
+// Four lanes of single precision; lane-wise arithmetic rounds each lane as the
+// scalar operation would.
+typedef float lanes __attribute__((vector_size(16)));
+
+inline void load(lanes& to, const float* from) { std::memcpy(&to, from, sizeof to); }
+
+// Turns four column vectors of four rows into four row vectors of four
+// columns: in[c][r] becomes out[r][c].
+inline void transpose(const lanes (&in)[4], lanes (&out)[4]) {
+  const lanes t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
+  const lanes t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
+  const lanes t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
+  const lanes t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
+  out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+template <chain_sign sign>
+inline void lane_term(lanes& acc, const lanes& product) {
+  if constexpr (sign == chain_sign::add) {
+    acc = acc + product;
+  } else {
+    acc = acc - product;
+  }
+}
+
+}  // namespace chains_detail
+
+// The rows that every one of chain_width chains visits, for bulk_chains.
+// When the chains share no row, an empty range placed at the far end of the
+// rows that come first in the given order: rows_before and rows_after then
+// still split each chain's rows into what precedes and what follows it.
+template <chain_order order>
+row_range common_rows(const row_range (&rows)[chain_width]) {
+  row_range common = rows[0];
+  for (const row_range& r : rows) {
+    common.first = std::max(common.first, r.first);
+    common.end = std::min(common.end, r.end);
+  }
+  if (common.first > common.end) {
+    if constexpr (order == chain_order::ascending) {
+      common.first = common.end;
+    } else {
+      common.end = common.first;
+    }
+  }
+  return common;
+}
+
+// The rows of a chain that come before the common rows in the given order.
+template <chain_order order>
+row_range rows_before(row_range own, row_range common) {
+  if constexpr (order == chain_order::ascending) {
+    return {own.first, std::min(common.first, own.end)};
+  } else {
+    return {std::max(own.first, common.end), own.end};
+  }
+}
+
+// The rows of a chain that come after the common rows in the given order.
+template <chain_order order>
+row_range rows_after(row_range own, row_range common) {
+  if constexpr (order == chain_order::ascending) {
+    return {std::max(own.first, common.end), own.end};
+  } else {
+    return {own.first, std::min(common.first, own.end)};
+  }
+}
+
+// Runs the chains of chain_width columns over the common rows [rows.first,
+// rows.end): acc[c] receives a(i, c)·x(i) for every row i in the given order.
+// column[c] points at row 0 of column c; x is indexed directly.
+//
+// Rows go four at a time: the products of four rows of each column are formed
+// lane-wise (row per lane), turned so that a lane holds a column, and added
+// into the column accumulators one row after the other.
+template <chain_sign sign, chain_order order>
+void bulk_chains(const float* const (&column)[chain_width], const float* x, row_range rows,
+                 float (&acc)[chain_width]) {
+  using chains_detail::lanes;
+  lanes low;   // accumulators of columns 0 to 3
+  lanes high;  // accumulators of columns 4 to 7
+  std::memcpy(&low, &acc[0], sizeof low);
+  std::memcpy(&high, &acc[4], sizeof high);
+  const auto four_rows = [&](index i) {
+    lanes xs;
+    chains_detail::load(xs, x + i);
+    lanes products[2][4];
+    for (int c = 0; c < chain_width; ++c) {
+      lanes a;
+      chains_detail::load(a, column[c] + i);
+      products[c / 4][c % 4] = a * xs;
+    }
+    lanes low_rows[4];
+    lanes high_rows[4];
+    chains_detail::transpose(products[0], low_rows);
+    chains_detail::transpose(products[1], high_rows);
+    for (int t = 0; t < 4; ++t) {
+      const int r = order == chain_order::ascending ? t : 3 - t;
+      chains_detail::lane_term<sign>(low, low_rows[r]);
+      chains_detail::lane_term<sign>(high, high_rows[r]);
+    }
+  };
+  row_range rest = rows;
+  if constexpr (order == chain_order::ascending) {
+    for (; rest.end - rest.first >= 4; rest.first += 4) {
+      four_rows(rest.first);
+    }
+  } else {
+    for (; rest.end - rest.first >= 4; rest.end -= 4) {
+      four_rows(rest.end - 4);
+    }
+  }
+  std::memcpy(&acc[0], &low, sizeof low);
+  std::memcpy(&acc[4], &high, sizeof high);
+  for (int c = 0; c < chain_width; ++c) {
+    acc[c] = scalar_chain<sign, order>(acc[c], column[c], x, rest);
+  }
+}
+
+}  // namespace kestrun::level2::internal
+
+#endif  // KESTRUN_LEVEL2_INTERNAL_COLUMN_CHAINS_HPP

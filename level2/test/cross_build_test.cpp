@@ -1,0 +1,52 @@
+// Every build that computes in IEEE single precision (64-bit, 32-bit SSE, any
+// optimisation level) stores the same values: the hash of each kernel's grid
+// of calls equals a value recorded once and shared by all those builds.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "level2/test/grid_compare.hpp"
+
+namespace kestrun::level2::test {
+namespace {
+
+struct recorded_hash {
+  const char* kernel;
+  std::uint64_t hash;
+};
+
+// Recorded from the plain loops; on a change of a grid, the failure message
+// prints the new value to review and paste here.
+const recorded_hash recorded_hashes[] = {
+    {"sgemv", 0xadcdde2a0dd65c01}, {"sgbmv", 0x0e11683deba2f41b}, {"ssymv", 0xb9ba20c3e8d4afdc},
+    {"ssbmv", 0xc1c295a47a72d07a}, {"sspmv", 0x758273a89d85c5e6},
+};
+
+TEST(CrossBuild, GridHashesEqualRecordedValues) {
+  if (!floats_are_single_precision()) {
+    GTEST_SKIP() << "x87 excess precision: only error bounds hold in this build";
+  }
+  const kernel_set kernels = linked_kernel_set();
+
+  for (const recorded_hash& recorded : recorded_hashes) {
+    SCOPED_TRACE(recorded.kernel);
+    for (const kernel_grid& grid : kernel_grids()) {
+      if (std::string_view(grid.kernel) != recorded.kernel) {
+        continue;
+      }
+      char actual[32];
+      std::snprintf(actual, sizeof actual, "0x%016llx",
+                    static_cast<unsigned long long>(hash_records(grid.run(kernels))));
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "0x%016llx",
+                    static_cast<unsigned long long>(recorded.hash));
+
+      EXPECT_STREQ(actual, expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrun::level2::test

@@ -1,0 +1,112 @@
+// Call grids of the general matrix-vector products sgemv and sgbmv.
+#include <string>
+
+#include "level2/test/kernel_grids.hpp"
+#include "level2/test/test_data.hpp"
+
+namespace kestrun::level2::test {
+namespace {
+
+const char* const trans_options[] = {"N", "T", "C"};
+
+// alpha and beta of one call: 0 = zero, 1 = one, 2 = random non-zero.
+struct scalar_kinds {
+  int alpha;
+  int beta;
+};
+const scalar_kinds scalar_cases[] = {{2, 0}, {2, 1}, {2, 2}, {0, 2}};
+
+float scalar_of(int kind, test_random& random) {
+  return kind == 0 ? 0.0f : kind == 1 ? 1.0f : 2.0f * random.nonzero_value();
+}
+
+std::string describe(const char* trans, int m, int n, int incx, int incy, float alpha, float beta) {
+  return std::string("trans ") + trans + " m " + std::to_string(m) + " n " + std::to_string(n) +
+         " incx " + std::to_string(incx) + " incy " + std::to_string(incy) + " alpha " +
+         std::to_string(alpha) + " beta " + std::to_string(beta);
+}
+
+}  // namespace
+
+std::vector<call_record> sgemv_grid(const kernel_set& kernels) {
+  std::vector<call_record> records;
+  if (kernels.sgemv == nullptr) {
+    return records;
+  }
+  struct shape {
+    int m, n;
+  };
+  const shape shapes[] = {{1, 1}, {4, 3}, {9, 17}, {37, 21}, {6, 40}};
+  test_random random(11);
+  for (const char* trans : trans_options) {
+    for (const shape s : shapes) {
+      for (int incx : grid_increments) {
+        for (int incy : grid_increments) {
+          for (const scalar_kinds kinds : scalar_cases) {
+            const int lda = s.m + 2;
+            const bool no_transpose = trans[0] == 'N';
+            const int lenx = no_transpose ? s.n : s.m;
+            const int leny = no_transpose ? s.m : s.n;
+            std::vector<float> a = random.values(static_cast<std::size_t>(lda) * s.n);
+            std::vector<float> x = random.values(vector_extent(lenx, incx));
+            std::vector<float> y = random.values(vector_extent(leny, incy));
+            const float alpha = scalar_of(kinds.alpha, random);
+            const float beta = scalar_of(kinds.beta, random);
+
+            kernels.sgemv(trans, &s.m, &s.n, &alpha, a.data(), &lda, x.data(), &incx, &beta,
+                          y.data(), &incy, 1);
+
+            call_record record{describe(trans, s.m, s.n, incx, incy, alpha, beta), {}};
+            append_arrays(record, {&y, &a, &x});
+            records.push_back(std::move(record));
+          }
+        }
+      }
+    }
+  }
+  return records;
+}
+
+std::vector<call_record> sgbmv_grid(const kernel_set& kernels) {
+  std::vector<call_record> records;
+  if (kernels.sgbmv == nullptr) {
+    return records;
+  }
+  struct shape {
+    int m, n, kl, ku;
+  };
+  const shape shapes[] = {{1, 1, 0, 0},   {7, 5, 1, 2},    {9, 13, 0, 3},
+                          {40, 37, 5, 9}, {37, 40, 12, 3}, {20, 18, 30, 25}};
+  test_random random(12);
+  for (const char* trans : trans_options) {
+    for (const shape s : shapes) {
+      for (int incx : grid_increments) {
+        for (int incy : grid_increments) {
+          for (const scalar_kinds kinds : scalar_cases) {
+            const int lda = s.kl + s.ku + 2;
+            const bool no_transpose = trans[0] == 'N';
+            const int lenx = no_transpose ? s.n : s.m;
+            const int leny = no_transpose ? s.m : s.n;
+            std::vector<float> a = random.values(static_cast<std::size_t>(lda) * s.n);
+            std::vector<float> x = random.values(vector_extent(lenx, incx));
+            std::vector<float> y = random.values(vector_extent(leny, incy));
+            const float alpha = scalar_of(kinds.alpha, random);
+            const float beta = scalar_of(kinds.beta, random);
+
+            kernels.sgbmv(trans, &s.m, &s.n, &s.kl, &s.ku, &alpha, a.data(), &lda, x.data(), &incx,
+                          &beta, y.data(), &incy, 1);
+
+            call_record record{describe(trans, s.m, s.n, incx, incy, alpha, beta) + " kl " +
+                                   std::to_string(s.kl) + " ku " + std::to_string(s.ku),
+                               {}};
+            append_arrays(record, {&y, &a, &x});
+            records.push_back(std::move(record));
+          }
+        }
+      }
+    }
+  }
+  return records;
+}
+
+}  // namespace kestrun::level2::test

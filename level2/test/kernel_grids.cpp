@@ -1,0 +1,30 @@
+// The table of kernel grids and the helpers shared by the grid functions.
+#include "level2/test/kernel_grids.hpp"
+
+#include "level2/test/test_data.hpp"
+
+namespace kestrun::level2::test {
+
+std::span<const kernel_grid> kernel_grids() {
+  static const kernel_grid grids[] = {
+      {"sgemv", sgemv_grid}, {"sgbmv", sgbmv_grid}, {"ssymv", ssymv_grid},
+      {"ssbmv", ssbmv_grid}, {"sspmv", sspmv_grid},
+  };
+  return grids;
+}
+
+std::uint64_t hash_records(const std::vector<call_record>& records) {
+  std::uint64_t hash = hash_bits({});
+  for (const call_record& record : records) {
+    hash = hash_bits(record.arrays, hash);
+  }
+  return hash;
+}
+
+void append_arrays(call_record& record, std::initializer_list<const std::vector<float>*> arrays) {
+  for (const std::vector<float>* array : arrays) {
+    record.arrays.insert(record.arrays.end(), array->begin(), array->end());
+  }
+}
+
+}  // namespace kestrun::level2::test

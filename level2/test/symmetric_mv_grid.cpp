@@ -1,0 +1,118 @@
+// Call grids of the symmetric matrix-vector products ssymv, ssbmv and sspmv.
+#include <string>
+
+#include "level2/internal/storage.hpp"
+#include "level2/test/kernel_grids.hpp"
+#include "level2/test/test_data.hpp"
+
+namespace kestrun::level2::test {
+namespace {
+
+const char* const uplo_options[] = {"U", "L"};
+const int orders[] = {1, 4, 9, 17, 33};
+
+struct scalar_kinds {
+  int alpha;  // 0 = zero, 1 = one, 2 = random non-zero
+  int beta;
+};
+const scalar_kinds scalar_cases[] = {{2, 0}, {2, 1}, {2, 2}, {0, 2}};
+
+float scalar_of(int kind, test_random& random) {
+  return kind == 0 ? 0.0f : kind == 1 ? 1.0f : 2.0f * random.nonzero_value();
+}
+
+std::string describe(const char* uplo, int n, int incx, int incy, float alpha, float beta) {
+  return std::string("uplo ") + uplo + " n " + std::to_string(n) + " incx " + std::to_string(incx) +
+         " incy " + std::to_string(incy) + " alpha " + std::to_string(alpha) + " beta " +
+         std::to_string(beta);
+}
+
+// Calls call(uplo, n, extra, incx, incy, alpha, beta, x, y) over the grid and
+// records y, the matrix array and x.
+template <typename Call>
+std::vector<call_record> symmetric_grid(std::uint64_t seed, std::span<const int> extras,
+                                        Call call) {
+  std::vector<call_record> records;
+  test_random random(seed);
+  for (const char* uplo : uplo_options) {
+    for (const int n : orders) {
+      for (const int extra : extras) {
+        for (int incx : grid_increments) {
+          for (int incy : grid_increments) {
+            for (const scalar_kinds kinds : scalar_cases) {
+              std::vector<float> x = random.values(vector_extent(n, incx));
+              std::vector<float> y = random.values(vector_extent(n, incy));
+              const float alpha = scalar_of(kinds.alpha, random);
+              const float beta = scalar_of(kinds.beta, random);
+
+              std::vector<float> a;
+              std::string what = call(random, uplo, n, extra, &alpha, x, incx, &beta, y, incy, a);
+
+              call_record record{describe(uplo, n, incx, incy, alpha, beta) + what, {}};
+              append_arrays(record, {&y, &a, &x});
+              records.push_back(std::move(record));
+            }
+          }
+        }
+      }
+    }
+  }
+  return records;
+}
+
+const int no_extra[] = {0};
+
+}  // namespace
+
+std::vector<call_record> ssymv_grid(const kernel_set& kernels) {
+  if (kernels.ssymv == nullptr) {
+    return {};
+  }
+  return symmetric_grid(21, no_extra,
+                        [&](test_random& random, const char* uplo, int n, int, const float* alpha,
+                            std::vector<float>& x, int incx, const float* beta,
+                            std::vector<float>& y, int incy, std::vector<float>& a) {
+                          const int lda = n + 1;
+                          a = random.values(static_cast<std::size_t>(lda) * n);
+                          kernels.ssymv(uplo, &n, alpha, a.data(), &lda, x.data(), &incx, beta,
+                                        y.data(), &incy, 1);
+                          return std::string();
+                        });
+}
+
+std::vector<call_record> ssbmv_grid(const kernel_set& kernels) {
+  if (kernels.ssbmv == nullptr) {
+    return {};
+  }
+  // Band widths as a share of the order: 0, 2, 9 and n-1 off-diagonals
+  // (clipped to n-1).
+  const int widths[] = {0, 2, 9, -1};
+  return symmetric_grid(22, widths,
+                        [&](test_random& random, const char* uplo, int n, int width,
+                            const float* alpha, std::vector<float>& x, int incx, const float* beta,
+                            std::vector<float>& y, int incy, std::vector<float>& a) {
+                          const int k = width < 0 || width > n - 1 ? n - 1 : width;
+                          const int lda = k + 2;
+                          a = random.values(static_cast<std::size_t>(lda) * n);
+                          kernels.ssbmv(uplo, &n, &k, alpha, a.data(), &lda, x.data(), &incx, beta,
+                                        y.data(), &incy, 1);
+                          return " k " + std::to_string(k);
+                        });
+}
+
+std::vector<call_record> sspmv_grid(const kernel_set& kernels) {
+  if (kernels.sspmv == nullptr) {
+    return {};
+  }
+  return symmetric_grid(23, no_extra,
+                        [&](test_random& random, const char* uplo, int n, int, const float* alpha,
+                            std::vector<float>& x, int incx, const float* beta,
+                            std::vector<float>& y, int incy, std::vector<float>& a) {
+                          a = random.values(static_cast<std::size_t>(internal::packed_size(n)) + 2);
+                          kernels.sspmv(uplo, &n, alpha, a.data(), x.data(), &incx, beta, y.data(),
+                                        &incy, 1);
+                          return std::string();
+                        });
+}
+
+}  // namespace kestrun::level2::test
