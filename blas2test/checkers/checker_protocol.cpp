@@ -1,0 +1,310 @@
+// The procedure every checker follows: snapshot step, generation, saving,
+// call, the two argument checks, grading and the verdict lines.
+#include "blas2test/checkers/checker_protocol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "blas2test/checkers/record_format.h"
+#include "blas2test/checkers/single_rounding.h"
+#include "blas2test/messages.h"
+#include "blas2test/test_data.h"
+
+namespace kestrun::blas2test::internal {
+
+work_area arrays;
+
+namespace {
+
+// Exact equality of two reals, through the program's exact comparison.
+bool same_real(float a, float b) { return lse(&a, &b, 1, 1, 1); }
+
+// Visits the stored elements of a band or packed layout in the order of the
+// build: at(position in the buffer, position in the full copy). Stops early
+// when `at` returns false; does nothing for full storage.
+template <typename visit>
+void walk_stored(const matrix_layout& layout, visit&& at) {
+  if (layout.kind == matrix_layout::scheme::band) {
+    for (int j = 1; j <= layout.cols; ++j) {
+      const int first = std::max(1, j - layout.upper);
+      const int last = std::min(layout.rows, j + layout.lower);
+      for (int i = first; i <= last; ++i) {
+        const int column = (j - 1) * layout.lda;
+        if (!at(column + layout.diagonal_row + i - j, column + i - 1)) {
+          return;
+        }
+      }
+    }
+  } else if (layout.kind == matrix_layout::scheme::packed) {
+    int p = 0;
+    for (int j = 1; j <= layout.cols; ++j) {
+      const int first = layout.packed_upper ? 1 : j;
+      const int last = layout.packed_upper ? j : layout.rows;
+      for (int i = first; i <= last; ++i) {
+        if (!at(p++, (j - 1) * layout.lda + i - 1)) {
+          return;
+        }
+      }
+    }
+  }
+}
+
+// Copies the `len` used positions of a vector with increment inc.
+void copy_used(const float* from, float* to, int len, int inc) {
+  const int step = std::abs(inc);
+  for (int c = 0; c < len; ++c) {
+    to[c * step] = from[c * step];
+  }
+}
+
+bool vector_unchanged(const float* copy, const float* live, int len, int inc) {
+  if (len <= 0 || inc == 0) {
+    return true;
+  }
+  return lse(copy, live, 1, len, std::abs(inc));
+}
+
+}  // namespace
+
+grading::grading(int bits, float& grade, bool& failed)
+    : bits_(bits), grade_(grade), failed_(failed) {}
+
+float* grading::errors() { return arrays.grading.data(); }
+float* grading::bounds() { return arrays.grading.data() + max_components; }
+
+bool grading::grade_components(int count) {
+  const float* e = errors();
+  const float* g = bounds();
+  const float zero = 0.0f;
+  int k = 0;
+  float f = 1.0f;
+  bool capped = false;
+  for (;;) {
+    if (k >= bits_) {
+      capped = true;
+      break;
+    }
+    bool all_vanish = true;
+    for (int i = 0; i < count; ++i) {
+      const float t = to_single(static_cast<double>(std::fabs(e[i])) * f + g[i]);
+      const float d = to_single(sdiff(t, g[i]));
+      if (!lse(&d, &zero, 1, 1, 1)) {
+        f = f * 0.5f;
+        ++k;
+        all_vanish = false;
+        break;
+      }
+    }
+    if (all_vanish) {
+      break;
+    }
+  }
+  grade_ = std::max(grade_, static_cast<float>(k));
+  if (capped) {
+    failed_ = true;
+  }
+  return capped;
+}
+
+void case_family::shape_matrix(matrix_buffer&, const case_values&) const {}
+
+checker_run::checker_run(checker_context& context, int number, std::string_view name, int bits,
+                         std::string_view snapshot_name, std::array<int, 2> units, float& grade,
+                         bool& failed)
+    : context_(context),
+      number_(number),
+      name_(name_field(name)),
+      bits_(bits),
+      snapshot_name_(snapshot_name),
+      units_(units),
+      grade_(grade),
+      failed_(failed) {}
+
+bool checker_run::begin(bool selects_kernel) {
+  failed_ = false;
+  if (number_ < 0 || !selects_kernel) {
+    context_.files.write_line(
+        units_[1],
+        concatenate({verdict_start(std::llabs(static_cast<long long>(number_))), "NOT TESTED."}));
+    return false;
+  }
+  grade_ = 0.0f;
+  restart_ = true;
+  return true;
+}
+
+bool checker_run::run_case(const case_family& family, case_values values) {
+  case_shape shape;
+  if (!family.prepare(values, shape)) {
+    return true;
+  }
+  if (units_[0] > 0 && !write_snapshot(family, values)) {
+    return false;
+  }
+  if (shape.generate) {
+    generate(family, values, shape);
+  }
+  const case_values saved = values;
+  save(values, shape);
+  build_storage(shape.matrix);
+  family.call(context_.kernels, values, matrix_);
+
+  bool changed = false;
+  const std::span<const argument> list = family.arguments();
+  for (std::size_t a = 0; a < list.size(); ++a) {
+    if (!shape.invalid && list[a] == family.output()) {
+      continue;
+    }
+    if (!unchanged(list[a], values, saved, shape)) {
+      write_argument_record(family, values, static_cast<int>(a) + 1, shape.invalid);
+      changed = true;
+    }
+  }
+  if (changed) {
+    failed_ = true;
+    write_failed_line();
+    return false;
+  }
+  if (shape.invalid) {
+    return true;
+  }
+
+  grading loop(bits_, grade_, failed_);
+  family.grade(loop, saved, shape, matrix_);
+  if (failed_) {
+    finish();
+    return false;
+  }
+  return true;
+}
+
+void checker_run::finish() {
+  context_.files.write_line(
+      units_[1], concatenate({verdict_start(number_), "RECEIVED A LOSS GRADE OF ",
+                              real_field(grade_, 5, 2), " OUT OF ", integer_field(bits_, 3)}));
+}
+
+bool checker_run::write_snapshot(const case_family& family, const case_values& values) {
+  file_units& files = context_.files;
+  const int unit = units_[0];
+  int error = 0;
+  sopen(files, unit, snapshot_name_, 1, error);
+  if (error == 0) {
+    files.close(unit, close_mode::remove);
+  }
+  sopen(files, unit, snapshot_name_, 2, error);
+  if (error != 0) {
+    static constexpr std::array<int, 1> standard_output_only{0};
+    smessg(files, standard_output_only, 1, 7);
+    failed_ = true;
+    write_failed_line();
+    return false;
+  }
+  files.write_line(unit, concatenate({" IN SUBPROGRAM ", name_}));
+  family.snapshot_lines(files, unit, values);
+  files.close(unit, close_mode::keep);
+  return true;
+}
+
+void checker_run::generate(const case_family& family, const case_values& values,
+                           const case_shape& shape) {
+  const matrix_layout& full = shape.matrix;
+  smake(matrix_.data(), full.rows, full.cols, full.lda, restart_, 0.0f);
+  restart_ = false;
+  family.shape_matrix(matrix_, values);
+  smake(arrays.x.data(), 1, shape.x_length, std::max(std::abs(values.incx), 1), false, 500.0f);
+  if (shape.x_length > 1 && values.incx == 1) {
+    arrays.x[shape.x_length / 2 - 1] = 0.0f;
+  }
+  if (shape.has_y) {
+    smake(arrays.y.data(), 1, shape.y_length, std::max(std::abs(values.incy), 1), false, 0.0f);
+  }
+}
+
+void checker_run::save(const case_values& values, const case_shape& shape) {
+  const matrix_layout& full = shape.matrix;
+  const int extent = std::min(full.lda * full.cols, region_length);
+  std::copy_n(matrix_.begin(), std::max(extent, 0), arrays.matrix_copy.begin());
+  copy_used(arrays.x.data(), arrays.x_copy.data(), shape.x_length, values.incx);
+  if (shape.has_y) {
+    copy_used(arrays.y.data(), arrays.y_copy.data(), shape.y_length, values.incy);
+  }
+}
+
+void checker_run::build_storage(const matrix_layout& layout) {
+  walk_stored(layout, [this](int stored, int full) {
+    matrix_[stored] = arrays.matrix_copy[full];
+    return true;
+  });
+}
+
+bool checker_run::unchanged(argument which, const case_values& values, const case_values& saved,
+                            const case_shape& shape) const {
+  switch (which) {
+    case argument::uplo:
+      return values.uplo == saved.uplo;
+    case argument::trans:
+      return values.trans == saved.trans;
+    case argument::diag:
+      return values.diag == saved.diag;
+    case argument::m:
+      return values.m == saved.m;
+    case argument::n:
+      return values.n == saved.n;
+    case argument::k:
+      return values.k == saved.k;
+    case argument::kl:
+      return values.kl == saved.kl;
+    case argument::ku:
+      return values.ku == saved.ku;
+    case argument::lda:
+      return values.lda == saved.lda;
+    case argument::incx:
+      return values.incx == saved.incx;
+    case argument::incy:
+      return values.incy == saved.incy;
+    case argument::alpha:
+      return same_real(values.alpha, saved.alpha);
+    case argument::beta:
+      return same_real(values.beta, saved.beta);
+    case argument::x:
+      return vector_unchanged(arrays.x_copy.data(), arrays.x.data(), shape.x_length, saved.incx);
+    case argument::y:
+      return vector_unchanged(arrays.y_copy.data(), arrays.y.data(), shape.y_length, saved.incy);
+    case argument::matrix: {
+      const matrix_layout& layout = shape.matrix;
+      if (layout.kind == matrix_layout::scheme::full) {
+        return lse(arrays.matrix_copy.data(), matrix_.data(), layout.rows, layout.cols, layout.lda);
+      }
+      bool equal = true;
+      walk_stored(layout, [this, &equal](int stored, int full) {
+        equal = same_real(matrix_[stored], arrays.matrix_copy[full]);
+        return equal;
+      });
+      return equal;
+    }
+  }
+  return true;
+}
+
+void checker_run::write_argument_record(const case_family& family, const case_values& values,
+                                        int number, bool invalid) {
+  file_units& files = context_.files;
+  const int unit = units_[1];
+  files.write_line(unit, concatenate({" IN SUBPROGRAM ", name_}));
+  files.write_line(unit, concatenate({" ARGUMENT ", integer_field(number, 2),
+                                      (invalid ? " WAS CHANGED WITH INVALID INPUT."
+                                               : " WAS CHANGED WHILE COMPUTING")}));
+  family.argument_lines(files, unit, values);
+}
+
+std::string checker_run::verdict_start(long long number) const {
+  return concatenate({" ", integer_field(number, 2), " SUBPROGRAM ", name_, "  "});
+}
+
+void checker_run::write_failed_line() {
+  context_.files.write_line(units_[1], concatenate({verdict_start(number_), "FAILED."}));
+}
+
+}  // namespace kestrun::blas2test::internal

@@ -1,0 +1,185 @@
+// schck5: the symmetric rank-update checker, for ssyr (13), sspr (14), ssyr2
+// (15) and sspr2 (16).
+#include <algorithm>
+#include <cmath>
+
+#include "blas2test/checkers.h"
+#include "blas2test/checkers/checker_protocol.h"
+#include "blas2test/checkers/record_format.h"
+#include "blas2test/checkers/shaping.h"
+#include "blas2test/checkers/single_rounding.h"
+
+namespace kestrun::blas2test {
+
+namespace {
+
+using namespace internal;
+
+constexpr std::array<int, 4> inc{-2, -1, 1, 2};
+constexpr std::array<float, 4> alf{-1.0f, 2.0f, 0.3f, 1.0f};
+constexpr std::array<int, 6> idim{1, 2, 4, 8, 64, 0};
+constexpr std::array<char, 3> ich{'L', 'U', '/'};
+
+constexpr std::array<argument, 7> ssyr_arguments{argument::uplo, argument::n,    argument::alpha,
+                                                 argument::x,    argument::incx, argument::matrix,
+                                                 argument::lda};
+constexpr std::array<argument, 6> sspr_arguments{argument::uplo, argument::n,    argument::alpha,
+                                                 argument::x,    argument::incx, argument::matrix};
+constexpr std::array<argument, 9> ssyr2_arguments{argument::uplo, argument::n,      argument::alpha,
+                                                  argument::x,    argument::incx,   argument::y,
+                                                  argument::incy, argument::matrix, argument::lda};
+constexpr std::array<argument, 8> sspr2_arguments{argument::uplo, argument::n,     argument::alpha,
+                                                  argument::x,    argument::incx,  argument::y,
+                                                  argument::incy, argument::matrix};
+
+class symmetric_rank_update_family final : public case_family {
+ public:
+  symmetric_rank_update_family(bool packed, bool rank_two) : packed_(packed), rank_two_(rank_two) {}
+
+  bool rank_two() const { return rank_two_; }
+
+  bool prepare(case_values& v, case_shape& shape) const override {
+    v.lda = std::max(v.n, 1);
+    matrix_layout& layout = shape.matrix;
+    layout.rows = v.n;
+    layout.cols = v.n;
+    layout.lda = v.lda;
+    if (packed_) {
+      layout.kind = matrix_layout::scheme::packed;
+      layout.packed_upper = v.uplo == 'U';
+    }
+    shape.x_length = v.n;
+    shape.y_length = v.n;
+    shape.has_y = true;
+    shape.generate = v.n > 0;
+    shape.invalid = !shape.generate || v.uplo == '/';
+    return true;
+  }
+
+  std::span<const argument> arguments() const override {
+    if (rank_two_) {
+      return packed_ ? std::span<const argument>(sspr2_arguments) : ssyr2_arguments;
+    }
+    return packed_ ? std::span<const argument>(sspr_arguments) : ssyr_arguments;
+  }
+  argument output() const override { return argument::matrix; }
+
+  void snapshot_lines(file_units& files, int unit, const case_values& v) const override {
+    files.write_line(unit, concatenate({" TESTS ACTIVE WITH OPTION = ", char_field(v.uplo)}));
+    files.write_line(unit, concatenate({" N = ", integer_field(v.n, 4)}));
+    increments(files, unit, v);
+  }
+
+  void argument_lines(file_units& files, int unit, const case_values& v) const override {
+    files.write_line(unit, concatenate({" OPTION = ", char_field(v.uplo)}));
+    files.write_line(unit, concatenate({" N = ", integer_field(v.n, 4)}));
+    increments(files, unit, v);
+  }
+
+  void shape_matrix(matrix_buffer& a, const case_values& v) const override {
+    symmetrise(a, v.n, v.lda);
+  }
+
+  void call(const kernel_set& kernels, case_values& v, matrix_buffer& a) const override {
+    const float* x = arrays.x.data();
+    const float* y = arrays.y.data();
+    if (rank_two_ && packed_) {
+      kernels.sspr2(&v.uplo, &v.n, &v.alpha, x, &v.incx, y, &v.incy, a.data(), 1);
+    } else if (rank_two_) {
+      kernels.ssyr2(&v.uplo, &v.n, &v.alpha, x, &v.incx, y, &v.incy, a.data(), &v.lda, 1);
+    } else if (packed_) {
+      kernels.sspr(&v.uplo, &v.n, &v.alpha, x, &v.incx, a.data(), 1);
+    } else {
+      kernels.ssyr(&v.uplo, &v.n, &v.alpha, x, &v.incx, a.data(), &v.lda, 1);
+    }
+  }
+
+  // Column by column over the referenced triangle: rank one E(i) =
+  // (alpha*xs(j))*xs(i) + as(i,j), G(i) = sqrt(as^2 + alpha^2*xs(i)^2*xs(j)^2);
+  // rank two E(i) = ((alpha*xs(j))*ys(i) + as(i,j)) + (alpha*xs(i))*ys(j),
+  // G(i) = sqrt(as^2 + alpha^2*xs(i)^2*ys(j)^2 + alpha^2*xs(j)^2*ys(i)^2);
+  // then E(i) minus the result, each column's loss folded at once.
+  bool grade(grading& loop, const case_values& v, const case_shape&,
+             const matrix_buffer& a) const override {
+    const int n = v.n;
+    const bool upper = v.uplo == 'U';
+    const double alpha = v.alpha;
+    float* e = loop.errors();
+    float* g = loop.bounds();
+    int packed_position = 0;
+    for (int j = 1; j <= n; ++j) {
+      const double xj = arrays.x_copy[kernel_position(j, n, v.incx)];
+      const double yj = arrays.y_copy[kernel_position(j, n, v.incy)];
+      const int first = upper ? 1 : j;
+      const int last = upper ? j : n;
+      int count = 0;
+      for (int i = first; i <= last; ++i) {
+        const double xi = arrays.x_copy[kernel_position(i, n, v.incx)];
+        const double yi = arrays.y_copy[kernel_position(i, n, v.incy)];
+        const int full_position = (j - 1) * v.lda + i - 1;
+        const double as = arrays.matrix_copy[full_position];
+        const float result = packed_ ? a[packed_position++] : a[full_position];
+        float expected;
+        float square;
+        if (rank_two_) {
+          expected = to_single(((alpha * xj) * yi + as) + (alpha * xi) * yj);
+          square = to_single(as * as + (alpha * alpha) * (xi * xi) * (yj * yj) +
+                             (alpha * alpha) * (xj * xj) * (yi * yi));
+        } else {
+          expected = to_single((alpha * xj) * xi + as);
+          square = to_single(as * as + (alpha * alpha) * (xi * xi) * (xj * xj));
+        }
+        g[count] = to_single(std::sqrt(static_cast<double>(square)));
+        e[count] = to_single(static_cast<double>(expected) - result);
+        ++count;
+      }
+      if (loop.grade_components(count)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static void increments(file_units& files, int unit, const case_values& v) {
+    files.write_line(unit, concatenate({" INCX = ", integer_field(v.incx, 2),
+                                        ", INCY = ", integer_field(v.incy, 2)}));
+  }
+
+  bool packed_;
+  bool rank_two_;
+};
+
+}  // namespace
+
+void schck5(checker_context& context, int number, std::string_view name, int bits,
+            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+  const bool selects = number >= 13 && number <= 16;
+  const symmetric_rank_update_family family(number == 14 || number == 16, number >= 15);
+  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  if (!run.begin(selects)) {
+    return;
+  }
+  // The rank-one kernels take no y: their INCY loop runs its first value only.
+  const int incy_count = family.rank_two() ? 4 : 1;
+  for (int p = 0; p < 4; ++p) {
+    for (int q = 0; q < incy_count; ++q) {
+      for (const int n : idim) {
+        for (const char option : ich) {
+          case_values values;
+          values.incx = inc[p];
+          values.alpha = alf[p];
+          values.incy = inc[q];
+          values.n = n;
+          values.uplo = option;
+          if (!run.run_case(family, values)) {
+            return;
+          }
+        }
+      }
+    }
+  }
+  run.finish();
+}
+
+}  // namespace kestrun::blas2test

@@ -1,0 +1,229 @@
+// schck3: the triangular checker, for the products strmv (6), stbmv (7),
+// stpmv (8) and the solves strsv (9), stbsv (10), stpsv (11).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "blas2test/checkers.h"
+#include "blas2test/checkers/checker_protocol.h"
+#include "blas2test/checkers/record_format.h"
+#include "blas2test/checkers/shaping.h"
+#include "blas2test/checkers/single_rounding.h"
+
+namespace kestrun::blas2test {
+
+namespace {
+
+using namespace internal;
+
+constexpr std::array<int, 4> inc{-2, -1, 1, 2};
+constexpr std::array<int, 6> idim{1, 2, 4, 8, 64, 0};
+constexpr std::array<char, 3> ichi{'L', 'U', '/'};
+constexpr std::array<char, 3> ichj{'N', 'T', '/'};
+constexpr std::array<char, 3> ichk{'N', 'U', '/'};
+
+enum class storage { full, band, packed };
+
+constexpr std::array<argument, 8> full_arguments{argument::uplo, argument::trans,  argument::diag,
+                                                 argument::n,    argument::matrix, argument::lda,
+                                                 argument::x,    argument::incx};
+constexpr std::array<argument, 9> band_arguments{argument::uplo, argument::trans, argument::diag,
+                                                 argument::n,    argument::k,     argument::matrix,
+                                                 argument::lda,  argument::x,     argument::incx};
+constexpr std::array<argument, 7> packed_arguments{argument::uplo, argument::trans,  argument::diag,
+                                                   argument::n,    argument::matrix, argument::x,
+                                                   argument::incx};
+
+// Zero-based position of element (i, j) of the view of op(A) over an array
+// with leading dimension lda: element (j, i) of the array for "T", (i, j)
+// otherwise.
+int view_position(char trans, int lda, int i, int j) {
+  return trans == 'T' ? (i - 1) * lda + (j - 1) : (i - 1) + (j - 1) * lda;
+}
+
+class triangular_family final : public case_family {
+ public:
+  triangular_family(storage kind, bool solve) : kind_(kind), solve_(solve) {}
+
+  bool prepare(case_values& v, case_shape& shape) const override {
+    v.lda = std::max(v.n, 1);
+    v.k = kind_ == storage::band ? band_width(v.n) : std::max(v.n - 1, 0);
+    matrix_layout& layout = shape.matrix;
+    layout.rows = v.n;
+    layout.cols = v.n;
+    layout.lda = v.lda;
+    const bool upper = v.uplo == 'U';
+    if (kind_ == storage::band) {
+      layout.kind = matrix_layout::scheme::band;
+      layout.lower = upper ? 0 : v.k;
+      layout.upper = upper ? v.k : 0;
+      layout.diagonal_row = upper ? v.k : 0;
+    } else if (kind_ == storage::packed) {
+      layout.kind = matrix_layout::scheme::packed;
+      layout.packed_upper = upper;
+    }
+    shape.x_length = v.n;
+    shape.generate = v.n > 0;
+    shape.invalid = !shape.generate || v.uplo == '/' || v.trans == '/' || v.diag == '/';
+    return true;
+  }
+
+  std::span<const argument> arguments() const override {
+    switch (kind_) {
+      case storage::band:
+        return band_arguments;
+      case storage::packed:
+        return packed_arguments;
+      case storage::full:
+        break;
+    }
+    return full_arguments;
+  }
+  argument output() const override { return argument::x; }
+
+  void snapshot_lines(file_units& files, int unit, const case_values& v) const override {
+    files.write_line(unit, concatenate({" TESTS ACTIVE WITH OPTIONS = ", options(v)}));
+    files.write_line(unit, concatenate({" N = ", integer_field(v.n, 4)}));
+    files.write_line(unit, concatenate({" INCX = ", integer_field(v.incx, 2)}));
+    files.write_line(unit, concatenate({" K =", integer_field(v.k, 4)}));
+  }
+
+  void argument_lines(file_units& files, int unit, const case_values& v) const override {
+    files.write_line(unit, concatenate({" OPTIONS = ", options(v)}));
+    files.write_line(unit, concatenate({" N = ", integer_field(v.n, 4)}));
+    files.write_line(unit, concatenate({" INCX = ", integer_field(v.incx, 2)}));
+    files.write_line(unit, concatenate({" K = ", integer_field(v.k, 4)}));
+  }
+
+  // Scales the generated matrix through the view of op(A) so that op(A) is
+  // triangular for the valid option sets; zeros outside the band for the
+  // band kernels.
+  void shape_matrix(matrix_buffer& a, const case_values& v) const override {
+    const int n = v.n;
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= n; ++j) {
+        const int ij = view_position(v.trans, v.lda, i, j);
+        const int ji = view_position(v.trans, v.lda, j, i);
+        // Both read before either is stored.
+        float to_ji = to_single(static_cast<double>(a[ji]) / 1000.0);
+        float to_ij = to_single(static_cast<double>(a[ij]) / 1000.0);
+        if (v.uplo == 'L' && i < j) {
+          to_ij = 0.0f;
+        }
+        if (v.uplo == 'U' && i > j) {
+          to_ji = 0.0f;
+        }
+        if (v.diag == 'U' && i == j) {
+          to_ji = 1.0f;
+          to_ij = 1.0f;
+        }
+        a[ij] = to_ij;
+        a[ji] = to_ji;
+      }
+    }
+    if (kind_ == storage::band) {
+      for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) {
+          if (std::abs(i - j) > v.k) {
+            a[view_position(v.trans, v.lda, i, j)] = 0.0f;
+          }
+        }
+      }
+    }
+  }
+
+  void call(const kernel_set& kernels, case_values& v, matrix_buffer& a) const override {
+    float* x = arrays.x.data();
+    switch (kind_) {
+      case storage::full:
+        (solve_ ? kernels.strsv : kernels.strmv)(&v.uplo, &v.trans, &v.diag, &v.n, a.data(), &v.lda,
+                                                 x, &v.incx, 1, 1, 1);
+        break;
+      case storage::band:
+        (solve_ ? kernels.stbsv : kernels.stbmv)(&v.uplo, &v.trans, &v.diag, &v.n, &v.k, a.data(),
+                                                 &v.lda, x, &v.incx, 1, 1, 1);
+        break;
+      case storage::packed:
+        (solve_ ? kernels.stpsv : kernels.stpmv)(&v.uplo, &v.trans, &v.diag, &v.n, a.data(), x,
+                                                 &v.incx, 1, 1, 1);
+        break;
+    }
+  }
+
+  // E(i) = sum m(i,j)*v(j) - w(i), G(i) = s*sqrt(sum m(i,j)^2), s = sqrt(sum
+  // v(j)^2), with m = op(A) from the copy; a product feeds the saved x and
+  // compares with the result, a solve feeds its solution and compares with the
+  // saved right-hand side.
+  bool grade(grading& loop, const case_values& v, const case_shape&,
+             const matrix_buffer&) const override {
+    const int n = v.n;
+    const float* copy = arrays.matrix_copy.data();
+    const float* fed = solve_ ? arrays.x.data() : arrays.x_copy.data();
+    const float* compared = solve_ ? arrays.x_copy.data() : arrays.x.data();
+    float* e = loop.errors();
+    float* g = loop.bounds();
+    for (int i = 1; i <= n; ++i) {
+      float expected = 0.0f;
+      float bound = 0.0f;
+      for (int j = 1; j <= n; ++j) {
+        const float m = copy[view_position(v.trans, v.lda, i, j)];
+        const float vj = fed[kernel_position(j, n, v.incx)];
+        expected = to_single(expected + static_cast<double>(vj) * m);
+        bound = to_single(bound + static_cast<double>(m) * m);
+      }
+      e[i - 1] = expected;
+      g[i - 1] = to_single(std::sqrt(static_cast<double>(bound)));
+    }
+    double sum = 0.0;
+    for (int j = 1; j <= n; ++j) {
+      const double vj = fed[kernel_position(j, n, v.incx)];
+      sum += vj * vj;
+    }
+    const float s = to_single(std::sqrt(sum));
+    for (int i = 1; i <= n; ++i) {
+      g[i - 1] = to_single(static_cast<double>(s) * g[i - 1]);
+      e[i - 1] = to_single(static_cast<double>(e[i - 1]) - compared[kernel_position(i, n, v.incx)]);
+    }
+    return loop.grade_components(n);
+  }
+
+ private:
+  // The three option characters, each followed by two blanks.
+  static std::string options(const case_values& v) {
+    return std::string{v.uplo, ' ', ' ', v.trans, ' ', ' ', v.diag, ' ', ' '};
+  }
+
+  storage kind_;
+  bool solve_;
+};
+
+}  // namespace
+
+void schck3(checker_context& context, int number, std::string_view name, int bits,
+            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+  static constexpr std::array<storage, 3> kinds{storage::full, storage::band, storage::packed};
+  const bool selects = number >= 6 && number <= 11;
+  const triangular_family family(selects ? kinds[(number - 6) % 3] : storage::full, number >= 9);
+  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  if (!run.begin(selects)) {
+    return;
+  }
+  for (const int incx : inc) {
+    for (const int n : idim) {
+      for (int l = 0; l < 3; ++l) {
+        case_values values;
+        values.incx = incx;
+        values.n = n;
+        values.uplo = ichi[l];
+        values.trans = ichj[l];
+        values.diag = ichk[l];
+        if (!run.run_case(family, values)) {
+          return;
+        }
+      }
+    }
+  }
+  run.finish();
+}
+
+}  // namespace kestrun::blas2test
