@@ -249,7 +249,7 @@ std::string diagnostic_text(driver_diagnostic diagnostic, int value) {
   char line[96];
   switch (diagnostic) {
     case driver_diagnostic::unit_not_integer:
-      return " THE UNIT NUMBER OF THE FILE CONTAINING NAMES OF SUBPROGRAMS IS NOT AN INTEGER.";
+      return " THE UNIT NUMBER OF THE NAMES FILE IS NOT AN INTEGER.";
     case driver_diagnostic::number_not_integer:
       std::snprintf(line, sizeof line,
                     " LINE %2d OF THE NAMES FILE: THE SUBPROGRAM NUMBER IS NOT AN INTEGER.", value);

@@ -45,13 +45,14 @@ bool write_all(int descriptor, std::string_view bytes) {
 struct file_units::connection {
   std::filesystem::path path;
   int descriptor = -1;
-  bool written = false;
+  // Whether the first write must empty the file first: a regular file that held something.
+  bool replace_on_write = false;
   std::string read_buffer;
   std::size_t read_position = 0;
   bool read_at_end = false;
 
-  connection(std::filesystem::path file_path, int fd)
-      : path(std::move(file_path)), descriptor(fd) {}
+  connection(std::filesystem::path file_path, int fd, bool holds_contents)
+      : path(std::move(file_path)), descriptor(fd), replace_on_write(holds_contents) {}
   ~connection() {
     if (descriptor >= 0) {
       ::close(descriptor);
@@ -77,16 +78,11 @@ struct file_units::connection {
   }
 
   bool write_line(std::string_view line) {
-    if (!written) {
-      struct stat info {};
-      if (::fstat(descriptor, &info) != 0) {
+    if (replace_on_write) {
+      if (::ftruncate(descriptor, 0) != 0 || ::lseek(descriptor, 0, SEEK_SET) != 0) {
         return false;
       }
-      if (S_ISREG(info.st_mode) &&
-          (::ftruncate(descriptor, 0) != 0 || ::lseek(descriptor, 0, SEEK_SET) != 0)) {
-        return false;
-      }
-      written = true;
+      replace_on_write = false;
     }
     // Line and line end in one write, so every record reaches the file at once.
     std::string record;
@@ -181,7 +177,8 @@ bool file_units::open(int unit, std::string_view name, file_status status) {
     ::close(descriptor);
     return false;
   }
-  table_.emplace(unit, std::make_unique<connection>(path, descriptor));
+  const bool holds_contents = S_ISREG(info.st_mode) && info.st_size > 0;
+  table_.emplace(unit, std::make_unique<connection>(path, descriptor, holds_contents));
   return true;
 }
 
