@@ -102,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Messages, GatewayCounts,
                                          count_case{3, 1, 100, ""}, count_case{3, 1, 1, ""},
                                          count_case{3, 1, 0, ""}));
 
-host_array with_class(std::string name) {
+host_array with_class(array_class kind) {
   host_array array;
-  array.class_name = std::move(name);
+  array.kind = kind;
   array.dimensions = {3, 3};
   return array;
 }
@@ -153,11 +153,14 @@ TEST_P(GatewayArguments, RejectsArgumentsOutsideTheLimits) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, GatewayArguments,
     testing::Values(
-        argument_case{"function handle A", 0, with_class("function_handle"),
+        argument_case{"function handle A", 0, with_class(array_class::function_handle),
                       "A must be a double matrix."},
-        argument_case{"cell B", 1, with_class("cell"), "B must be a double matrix."},
-        argument_case{"struct C", 2, with_class("struct"), "C must be a double matrix."},
-        argument_case{"int32 A", 0, with_class("int32"), "A must be a double matrix."},
+        argument_case{"cell B", 1, with_class(array_class::cell_array),
+                      "B must be a double matrix."},
+        argument_case{"struct C", 2, with_class(array_class::struct_array),
+                      "C must be a double matrix."},
+        argument_case{"int32 A", 0, with_class(array_class::int32_array),
+                      "A must be a double matrix."},
         argument_case{"complex B", 1, complex_matrix(), "B must be real, not complex."},
         argument_case{"sparse C", 2, sparse_matrix(), "C must be full, not sparse."},
         argument_case{"3-D A", 0, three_dimensional(), "A must have 2 dimensions, not 3."},

@@ -76,7 +76,8 @@ host_handle mxcreatedoublematrix_(const host_size* rows, const host_size* column
 host_address mxgetpr_(const host_handle* array) {
   const host_array& found = array_of(array);
   if (!found.is_double()) {
-    throw host_fault("mxGetPr: the array is of class " + found.class_name + ", not double");
+    throw host_fault(std::string("mxGetPr: the array is of class ") + class_name(found.kind) +
+                     ", not double");
   }
   return reinterpret_cast<host_address>(found.real.data());
 }

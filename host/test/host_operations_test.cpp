@@ -13,7 +13,7 @@ namespace {
 class HostOperations : public testing::Test {
  protected:
   std::vector<host_array> arguments{host_array::double_matrix(2, 3, {1, 2, 3, 4, 5, 6}),
-                                    host_array{"cell", {1, 1}, false, false, {}}};
+                                    host_array{array_class::cell_array, {1, 1}, false, false, {}}};
   call_session session{arguments};
   host_handle matrix = session.argument_handles()[0];
   host_handle cell = session.argument_handles()[1];

@@ -1,0 +1,147 @@
+// Time per call of kestrun through the reference host against the same LAPACK calls made directly.
+//
+// Prints Google Benchmark's table, then the ratio module/bare per order
+// (medians of the repetitions). OpenBLAS is held to one thread.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gateway/lapack.h"
+#include "host/api/loaded_module.h"
+
+namespace {
+
+using kestrun::host::host_array;
+
+constexpr int orders[] = {1, 10, 50, 100};
+
+// A, B, C of order n with A and B diagonally dominant: a regular equation.
+std::vector<host_array> equation(int n) {
+  std::mt19937 generator(static_cast<unsigned>(n));
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<host_array> abc;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<double> values(static_cast<std::size_t>(n) * n);
+    for (double& value : values) {
+      value = uniform(generator);
+    }
+    for (int i = 0; k < 2 && i < n; ++i) {
+      values[static_cast<std::size_t>(i) * n + i] += 2.0 * n;
+    }
+    abc.push_back(host_array::double_matrix(n, n, std::move(values)));
+  }
+  return abc;
+}
+
+const kestrun::host::loaded_module& module() {
+  static const kestrun::host::loaded_module loaded(KESTRUN_MODULE_PATH);
+  return loaded;
+}
+
+void module_through_host(benchmark::State& state, int n) {
+  const std::vector<host_array> abc = equation(n);
+  for (auto _ : state) {
+    kestrun::host::call_result result = module().call(1, abc);
+    benchmark::DoNotOptimize(result.results.front().real.data());
+  }
+}
+
+// The solver's call sequence on scratch allocated once: copy of C (the
+// solve overwrites it), then the LAPACK and BLAS calls in the same order.
+void bare_lapack_sequence(benchmark::State& state, int n) {
+  const std::vector<host_array> abc = equation(n);
+  const std::size_t nn = static_cast<std::size_t>(n) * n;
+  std::vector<double> c(nn), x(nn), ua(nn), ta(nn), ub(nn), tb(nn), w(nn);
+  std::vector<double> tau(n), work(2 * n), wr(n), wi(n);
+  const int ilo = 1, lwork = 2 * n, isgn = 1;
+  const double one = 1.0, zero = 0.0;
+  int info = 0;
+  double scale = 1.0;
+  const auto factorise = [&](const double* m, double* q, double* t) {
+    dlacpy_("A", &n, &n, m, &n, q, &n, 1);
+    dgehrd_(&n, &ilo, &n, q, &n, tau.data(), work.data(), &lwork, &info);
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i <= j + 1 && i < n; ++i) {
+        t[j * n + i] = q[j * n + i];
+      }
+    }
+    dorghr_(&n, &ilo, &n, q, &n, tau.data(), work.data(), &lwork, &info);
+    dhseqr_("S", "V", &n, &ilo, &n, t, &n, wr.data(), wi.data(), q, &n, work.data(), &lwork, &info,
+            1, 1);
+  };
+  for (auto _ : state) {
+    c = abc[2].real;
+    factorise(abc[0].real.data(), ua.data(), ta.data());
+    factorise(abc[1].real.data(), ub.data(), tb.data());
+    dgemm_("T", "N", &n, &n, &n, &one, ua.data(), &n, c.data(), &n, &zero, w.data(), &n, 1, 1);
+    dgemm_("N", "N", &n, &n, &n, &one, w.data(), &n, ub.data(), &n, &zero, c.data(), &n, 1, 1);
+    dtrsyl_("N", "N", &isgn, &n, &n, ta.data(), &n, tb.data(), &n, c.data(), &n, &scale, &info, 1,
+            1);
+    dgemm_("N", "N", &n, &n, &n, &one, ua.data(), &n, c.data(), &n, &zero, x.data(), &n, 1, 1);
+    dgemm_("N", "T", &n, &n, &n, &one, x.data(), &n, ub.data(), &n, &zero, w.data(), &n, 1, 1);
+    dlacpy_("A", &n, &n, w.data(), &n, x.data(), &n, 1);
+    benchmark::DoNotOptimize(x.data());
+  }
+}
+
+// Console output as usual, keeping each benchmark's median time per call.
+class ratio_reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.aggregate_name == "median") {
+        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+
+  void print_ratios() const {
+    std::printf("\norder  module via host (us)  bare LAPACK (us)  ratio (target <= 1.05)\n");
+    for (const int n : orders) {
+      const double module_time = medians_.at("module_through_host/" + std::to_string(n));
+      const double bare_time = medians_.at("bare_lapack_sequence/" + std::to_string(n));
+      std::printf("%5d  %20.3f  %16.3f  %6.3f\n", n, module_time, bare_time,
+                  module_time / bare_time);
+    }
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+void use_one_blas_thread() {
+  using set_threads = void (*)(int);
+  if (auto* set = reinterpret_cast<set_threads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))) {
+    set(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  use_one_blas_thread();
+  module();  // load before timing
+  for (const int n : orders) {
+    for (const auto& [name, function] :
+         {std::pair{"module_through_host/", &module_through_host},
+          std::pair{"bare_lapack_sequence/", &bare_lapack_sequence}}) {
+      benchmark::RegisterBenchmark((name + std::to_string(n)).c_str(), function, n)
+          ->Unit(benchmark::kMicrosecond)
+          ->Repetitions(7)
+          ->ReportAggregatesOnly(true);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  ratio_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}
