@@ -7,8 +7,10 @@ namespace kestrun::level2::test {
 
 std::span<const kernel_grid> kernel_grids() {
   static const kernel_grid grids[] = {
-      {"sgemv", sgemv_grid}, {"sgbmv", sgbmv_grid}, {"ssymv", ssymv_grid},
-      {"ssbmv", ssbmv_grid}, {"sspmv", sspmv_grid},
+      {"sgemv", sgemv_grid}, {"sgbmv", sgbmv_grid}, {"ssymv", ssymv_grid}, {"ssbmv", ssbmv_grid},
+      {"sspmv", sspmv_grid}, {"strmv", strmv_grid}, {"stbmv", stbmv_grid}, {"stpmv", stpmv_grid},
+      {"strsv", strsv_grid}, {"stbsv", stbsv_grid}, {"stpsv", stpsv_grid}, {"sger", sger_grid},
+      {"ssyr", ssyr_grid},   {"sspr", sspr_grid},   {"ssyr2", ssyr2_grid}, {"sspr2", sspr2_grid},
   };
   return grids;
 }

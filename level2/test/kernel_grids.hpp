@@ -60,6 +60,17 @@ std::vector<call_record> sgbmv_grid(const kernel_set& kernels);
 std::vector<call_record> ssymv_grid(const kernel_set& kernels);
 std::vector<call_record> ssbmv_grid(const kernel_set& kernels);
 std::vector<call_record> sspmv_grid(const kernel_set& kernels);
+std::vector<call_record> strmv_grid(const kernel_set& kernels);
+std::vector<call_record> stbmv_grid(const kernel_set& kernels);
+std::vector<call_record> stpmv_grid(const kernel_set& kernels);
+std::vector<call_record> strsv_grid(const kernel_set& kernels);
+std::vector<call_record> stbsv_grid(const kernel_set& kernels);
+std::vector<call_record> stpsv_grid(const kernel_set& kernels);
+std::vector<call_record> sger_grid(const kernel_set& kernels);
+std::vector<call_record> ssyr_grid(const kernel_set& kernels);
+std::vector<call_record> sspr_grid(const kernel_set& kernels);
+std::vector<call_record> ssyr2_grid(const kernel_set& kernels);
+std::vector<call_record> sspr2_grid(const kernel_set& kernels);
 
 }  // namespace kestrun::level2::test
 

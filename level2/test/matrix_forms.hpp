@@ -102,7 +102,7 @@ inline std::vector<float> packed_form(const square_matrix& m, bool upper) {
 }
 
 // Number of array elements a vector of length n with increment inc needs.
-inline std::size_t vector_extent(int n, int inc) {
+inline std::size_t array_extent(int n, int inc) {
   return 1 + static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(std::abs(inc));
 }
 
@@ -116,7 +116,7 @@ inline std::size_t vector_position(int n, int inc, int i) {
 // the single element holds values[0].
 inline std::vector<float> spread(const std::vector<float>& values, int inc, float fill) {
   const int n = static_cast<int>(values.size());
-  std::vector<float> array(vector_extent(n, inc), fill);
+  std::vector<float> array(array_extent(n, inc), fill);
   for (int i = n - 1; i >= 0; --i) {
     array[vector_position(n, inc, i)] = values[i];
   }

@@ -15,6 +15,8 @@
 #include "level2/internal/storage.hpp"
 #include "level2/level2.h"
 #include "level2/test/kernel_set.hpp"
+#include "level2/test/plain_triangular_loops.hpp"
+#include "level2/test/plain_update_loops.hpp"
 
 namespace kestrun::level2::test::plain {
 
@@ -299,6 +301,17 @@ inline kernel_set plain_kernel_set() {
   set.ssymv = plain_ssymv;
   set.ssbmv = plain_ssbmv;
   set.sspmv = plain_sspmv;
+  set.strmv = plain_strmv;
+  set.stbmv = plain_stbmv;
+  set.stpmv = plain_stpmv;
+  set.strsv = plain_strsv;
+  set.stbsv = plain_stbsv;
+  set.stpsv = plain_stpsv;
+  set.sger = plain_sger;
+  set.ssyr = plain_ssyr;
+  set.sspr = plain_sspr;
+  set.ssyr2 = plain_ssyr2;
+  set.sspr2 = plain_sspr2;
   return set;
 }
 

@@ -8,7 +8,6 @@
 
 #include "level2/level2.h"
 #include "level2/test/matrix_forms.hpp"
-#include "level2/test/plain_update_loops.hpp"
 #include "level2/test/test_data.hpp"
 
 namespace kestrun::level2::test {
@@ -52,31 +51,6 @@ sger_data random_data(test_random& random, const sger_case& c) {
 
 void call(sger_fn kernel, const sger_case& c, sger_data& d) {
   kernel(&c.m, &c.n, &c.alpha, d.x.data(), &c.incx, d.y.data(), &c.incy, d.a.data(), &c.lda);
-}
-
-TEST(Sger, MatchesPlainLoopsBitForBit) {
-  if (!rounds_to_single()) {
-    GTEST_SKIP() << "x87 arithmetic: bit-for-bit comparison does not apply";
-  }
-  test_random random(29);
-  for (int m : {1, 2, 5, 16, 37}) {
-    for (int n : {1, 3, 8, 21}) {
-      for (int incx : {-2, -1, 1, 2, 0}) {
-        for (int incy : {-2, -1, 1, 2, 0}) {
-          const sger_case c{m, n, random.nonzero_value(), incx, incy, m + 3};
-          SCOPED_TRACE(describe(c));
-          sger_data library = random_data(random, c);
-          sger_data plain = library;
-
-          call(sger_, c, library);
-          call(plain::plain_sger, c, plain);
-
-          ASSERT_TRUE(same_bits(library.a, plain.a))
-              << "first difference at " << first_difference(library.a, plain.a);
-        }
-      }
-    }
-  }
 }
 
 // Invalid calls and the quick return for ALPHA = 0 change nothing, padding

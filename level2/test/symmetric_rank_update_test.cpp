@@ -10,7 +10,6 @@
 #include "level2/level2.h"
 #include "level2/test/kernel_set.hpp"
 #include "level2/test/matrix_forms.hpp"
-#include "level2/test/plain_update_loops.hpp"
 #include "level2/test/test_data.hpp"
 
 namespace kestrun::level2::test {
@@ -78,15 +77,6 @@ void call(const kernel_set& set, const update_case& c, update_data& d) {
   call(set, c, d.x.data(), d.y.data(), d.a.data());
 }
 
-kernel_set plain_update_set() {
-  kernel_set set;
-  set.ssyr = plain::plain_ssyr;
-  set.sspr = plain::plain_sspr;
-  set.ssyr2 = plain::plain_ssyr2;
-  set.sspr2 = plain::plain_sspr2;
-  return set;
-}
-
 bool upper(const update_case& c) { return c.uplo[0] == 'U'; }
 
 // The case's matrix array from m: the named triangle in packed or full
@@ -104,34 +94,6 @@ update_data random_data(test_random& random, const update_case& c, float fill) {
 
 std::vector<update_case> option_cases(kernel which, int n, float alpha, int incx, int incy) {
   return {{which, "U", n, alpha, incx, incy, n + 2}, {which, "L", n, alpha, incx, incy, n + 2}};
-}
-
-TEST(SymmetricRankUpdates, MatchPlainLoopsBitForBit) {
-  if (!rounds_to_single()) {
-    GTEST_SKIP() << "x87 arithmetic: bit-for-bit comparison does not apply";
-  }
-  const kernel_set library = linked_kernel_set();
-  const kernel_set plain = plain_update_set();
-  test_random random(41);
-  for (kernel which : all_kernels) {
-    for (int n : {1, 2, 5, 16, 37}) {
-      for (int incx : {-2, -1, 1, 2, 0}) {
-        for (int incy : rank2(which) ? std::vector<int>{-2, -1, 1, 2, 0} : std::vector<int>{1}) {
-          for (const update_case& c : option_cases(which, n, random.nonzero_value(), incx, incy)) {
-            SCOPED_TRACE(describe(c));
-            update_data from_library = random_data(random, c, quiet_nan());
-            update_data from_plain = from_library;
-
-            call(library, c, from_library);
-            call(plain, c, from_plain);
-
-            ASSERT_TRUE(same_bits(from_library.a, from_plain.a))
-                << "first difference at " << first_difference(from_library.a, from_plain.a);
-          }
-        }
-      }
-    }
-  }
 }
 
 // sspr stores exactly what ssyr stores in the same triangle; likewise sspr2

@@ -12,7 +12,6 @@
 #include "level2/level2.h"
 #include "level2/test/kernel_set.hpp"
 #include "level2/test/matrix_forms.hpp"
-#include "level2/test/plain_triangular_loops.hpp"
 #include "level2/test/test_data.hpp"
 
 namespace kestrun::level2::test {
@@ -82,17 +81,6 @@ void call(const kernel_set& set, const triangular_case& c, const float* a, float
   }
 }
 
-kernel_set plain_triangular_set() {
-  kernel_set set;
-  set.strmv = plain::plain_strmv;
-  set.stbmv = plain::plain_stbmv;
-  set.stpmv = plain::plain_stpmv;
-  set.strsv = plain::plain_strsv;
-  set.stbsv = plain::plain_stbsv;
-  set.stpsv = plain::plain_stpsv;
-  return set;
-}
-
 bool upper(const triangular_case& c) { return c.uplo[0] == 'U'; }
 bool transposed(const triangular_case& c) { return c.trans[0] != 'N'; }
 bool unit(const triangular_case& c) { return c.diag[0] == 'U'; }
@@ -130,61 +118,6 @@ std::vector<triangular_case> option_cases(triangular_kernel kernel, int n, int k
     }
   }
   return cases;
-}
-
-// Band widths worth covering for order n: none, narrow, about the block of
-// columns the fast paths take at once, and wider than the matrix.
-std::vector<int> band_widths(int n) { return {0, 1, 3, 7, 8, 9, n - 1, n + 2}; }
-
-std::vector<triangular_case> fast_path_cases() {
-  std::vector<triangular_case> cases;
-  for (const triangular_kernel& kernel : all_kernels) {
-    for (int n : {1, 2, 3, 4, 7, 8, 9, 16, 17, 25, 40, 71}) {
-      for (int incx : {-2, -1, 1, 2, 0}) {
-        const std::vector<int> widths =
-            kernel.form == storage::band ? band_widths(n) : std::vector<int>{0};
-        for (int k : widths) {
-          if (k < 0) {
-            continue;
-          }
-          const int lda = kernel.form == storage::band ? k + 2 : n + 3;
-          for (const triangular_case& c : option_cases(kernel, n, k, lda, incx)) {
-            cases.push_back(c);
-          }
-        }
-      }
-    }
-  }
-  return cases;
-}
-
-TEST(TriangularKernels, MatchPlainLoopsBitForBit) {
-  if (!rounds_to_single()) {
-    GTEST_SKIP() << "x87 arithmetic: bit-for-bit comparison does not apply";
-  }
-  const kernel_set library = linked_kernel_set();
-  const kernel_set plain = plain_triangular_set();
-  test_random random(3);
-  int failures = 0;
-  for (const triangular_case& c : fast_path_cases()) {
-    const square_matrix m = case_matrix(random, c);
-    const std::vector<float> a = matrix_array(c, m, quiet_nan());
-    const std::vector<float> x0 = spread(random.values(c.n), c.incx, quiet_nan());
-    std::vector<float> x_library = x0;
-    std::vector<float> x_plain = x0;
-    std::vector<float> a_library = a;
-
-    call(library, c, a_library.data(), x_library.data());
-    call(plain, c, a.data(), x_plain.data());
-
-    if (!same_bits(x_library, x_plain) || !same_bits(a_library, a)) {
-      ADD_FAILURE() << describe(c) << ": first difference in x at position "
-                    << first_difference(x_library, x_plain);
-      if (++failures == 10) {
-        return;
-      }
-    }
-  }
 }
 
 TEST(TriangularKernels, TransCIsTransT) {

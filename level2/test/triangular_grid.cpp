@@ -1,0 +1,135 @@
+// Call grids of the triangular products and solves: strmv, stbmv, stpmv,
+// strsv, stbsv, stpsv.
+#include <string>
+#include <vector>
+
+#include "level2/test/kernel_grids.hpp"
+#include "level2/test/matrix_forms.hpp"
+#include "level2/test/test_data.hpp"
+
+namespace kestrun::level2::test {
+namespace {
+
+enum class storage { full, band, packed };
+
+// Orders around the fast paths' block of eight columns and four rows.
+constexpr int orders[] = {1, 2, 3, 4, 7, 8, 9, 16, 17, 25, 40, 71};
+
+// Band widths for order n: none, narrow, about the block width, and reaching
+// or exceeding the whole triangle.
+std::vector<int> band_widths(int n) {
+  std::vector<int> widths;
+  for (int k : {0, 1, 3, 7, 8, 9, n - 1, n + 2}) {
+    if (k >= 0) {
+      widths.push_back(k);
+    }
+  }
+  return widths;
+}
+
+// Every option, increment, order and (for the band kernels) band width.
+// Products get off-diagonal elements scaled by 1/n so that even a zero
+// increment (all of x in one place) stays finite; solves get a strong
+// diagonal. Elements the kernel must not read, and the padding after x,
+// hold NaN.
+template <class Call>
+std::vector<call_record> triangular_grid(storage form, bool solve, std::uint64_t seed, Call call) {
+  std::vector<call_record> records;
+  test_random random(seed);
+  for (int n : orders) {
+    const std::vector<int> widths = form == storage::band ? band_widths(n) : std::vector<int>{0};
+    for (int k : widths) {
+      const int lda = form == storage::band ? k + 2 : n + 3;
+      for (int incx : grid_increments) {
+        for (const char* uplo : {"U", "L"}) {
+          for (const char* trans : {"N", "T", "C"}) {
+            for (const char* diag : {"N", "U"}) {
+              const bool upper = uplo[0] == 'U';
+              const square_matrix m = random_matrix(random, n, 1.0f / static_cast<float>(n), solve);
+              std::vector<float> a = form == storage::full ? full_form(m, upper, lda, quiet_nan())
+                                     : form == storage::band
+                                         ? band_form(m, upper, k, lda, quiet_nan())
+                                         : packed_form(m, upper);
+              std::vector<float> x = spread(random.values(n), incx, quiet_nan());
+              x.insert(x.end(), 2, quiet_nan());
+
+              call(uplo, trans, diag, n, k, a.data(), lda, x.data(), incx);
+
+              call_record record{std::string(uplo) + trans + diag + " n " + std::to_string(n) +
+                                     " k " + std::to_string(k) + " lda " + std::to_string(lda) +
+                                     " incx " + std::to_string(incx),
+                                 {}};
+              append_arrays(record, {&x, &a});
+              records.push_back(std::move(record));
+            }
+          }
+        }
+      }
+    }
+  }
+  return records;
+}
+
+}  // namespace
+
+std::vector<call_record> strmv_grid(const kernel_set& kernels) {
+  if (kernels.strmv == nullptr) {
+    return {};
+  }
+  return triangular_grid(
+      storage::full, false, 21,
+      [&](const char* u, const char* t, const char* d, int n, int, float* a, int lda, float* x,
+          int incx) { kernels.strmv(u, t, d, &n, a, &lda, x, &incx, 1, 1, 1); });
+}
+
+std::vector<call_record> stbmv_grid(const kernel_set& kernels) {
+  if (kernels.stbmv == nullptr) {
+    return {};
+  }
+  return triangular_grid(
+      storage::band, false, 22,
+      [&](const char* u, const char* t, const char* d, int n, int k, float* a, int lda, float* x,
+          int incx) { kernels.stbmv(u, t, d, &n, &k, a, &lda, x, &incx, 1, 1, 1); });
+}
+
+std::vector<call_record> stpmv_grid(const kernel_set& kernels) {
+  if (kernels.stpmv == nullptr) {
+    return {};
+  }
+  return triangular_grid(
+      storage::packed, false, 23,
+      [&](const char* u, const char* t, const char* d, int n, int, float* a, int, float* x,
+          int incx) { kernels.stpmv(u, t, d, &n, a, x, &incx, 1, 1, 1); });
+}
+
+std::vector<call_record> strsv_grid(const kernel_set& kernels) {
+  if (kernels.strsv == nullptr) {
+    return {};
+  }
+  return triangular_grid(
+      storage::full, true, 24,
+      [&](const char* u, const char* t, const char* d, int n, int, float* a, int lda, float* x,
+          int incx) { kernels.strsv(u, t, d, &n, a, &lda, x, &incx, 1, 1, 1); });
+}
+
+std::vector<call_record> stbsv_grid(const kernel_set& kernels) {
+  if (kernels.stbsv == nullptr) {
+    return {};
+  }
+  return triangular_grid(
+      storage::band, true, 25,
+      [&](const char* u, const char* t, const char* d, int n, int k, float* a, int lda, float* x,
+          int incx) { kernels.stbsv(u, t, d, &n, &k, a, &lda, x, &incx, 1, 1, 1); });
+}
+
+std::vector<call_record> stpsv_grid(const kernel_set& kernels) {
+  if (kernels.stpsv == nullptr) {
+    return {};
+  }
+  return triangular_grid(
+      storage::packed, true, 26,
+      [&](const char* u, const char* t, const char* d, int n, int, float* a, int, float* x,
+          int incx) { kernels.stpsv(u, t, d, &n, a, x, &incx, 1, 1, 1); });
+}
+
+}  // namespace kestrun::level2::test
