@@ -1,0 +1,112 @@
+// Wall time of a full conformance run of the linked kernels with the snapshot
+// file on, beside a plain loop that does only the run's snapshot file work:
+// for each of the run's 7,408 cases, delete the file, create it, write a
+// five-line record and close it. Target: the full run within twice that floor.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "blas2test/driver.h"
+#include "blas2test/file_units.h"
+#include "blas2test/kernel_set.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr int snapshot_cases = 7408;  // cases of the sixteen kernels' grids
+constexpr int repetitions = 5;
+
+double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+// The floor: the snapshot file's life cycle and nothing else, with the
+// record written in a single call.
+double snapshot_floor(const std::filesystem::path& directory) {
+  const std::string path = (directory / "floor-snapshot.txt").string();
+  const std::string record =
+      " IN SUBPROGRAM SGEMV \n"
+      " TESTS ACTIVE WITH OPTION = N\n"
+      "  M =   8, N =   64\n"
+      " INCX = -2, INCY =  1\n"
+      " KL =   7, KU =  63\n";
+  const clock_type::time_point start = clock_type::now();
+  for (int k = 0; k < snapshot_cases; ++k) {
+    ::unlink(path.c_str());
+    const int descriptor = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    if (descriptor < 0 ||
+        ::write(descriptor, record.data(), record.size()) != static_cast<ssize_t>(record.size())) {
+      std::perror("floor loop");
+      std::exit(1);
+    }
+    ::close(descriptor);
+  }
+  const double elapsed = seconds_since(start);
+  ::unlink(path.c_str());
+  return elapsed;
+}
+
+double full_run(const std::filesystem::path& directory) {
+  std::istringstream input("names.txt\n7\n");
+  std::ostringstream output;
+  kestrun::blas2test::file_units files(input, output, directory);
+  const clock_type::time_point start = clock_type::now();
+  kestrun::blas2test::run_conformance_test(files, kestrun::blas2test::linked_kernels());
+  return seconds_since(start);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "blas2test-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path directory = pattern;
+  std::filesystem::copy_file(BLAS2TEST_NAMES_FILE, directory / "names.txt");
+
+  std::vector<double> floors;
+  std::vector<double> runs;
+  for (int k = 0; k < repetitions; ++k) {
+    floors.push_back(snapshot_floor(directory));
+    runs.push_back(full_run(directory));
+  }
+  const std::string summary = [&] {
+    std::ifstream in(directory / "summary.txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }();
+  std::filesystem::remove_all(directory);
+
+  const double floor_time = median(floors);
+  const double run_time = median(runs);
+  std::printf("blas2test, medians of %d runs, files in %s\n", repetitions,
+              std::filesystem::temp_directory_path().c_str());
+  std::printf("  full run, snapshot file on:             %7.3f s\n", run_time);
+  std::printf("  snapshot file work alone (%d cases): %7.3f s\n", snapshot_cases, floor_time);
+  std::printf("  ratio full run / floor:                 %7.2f  (target <= 2.00)\n",
+              run_time / floor_time);
+  if (std::count(summary.begin(), summary.end(), '\n') != 16) {
+    std::printf("  (the run did not write sixteen verdict lines)\n");
+    return 1;
+  }
+  return 0;
+}
