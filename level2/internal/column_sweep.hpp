@@ -41,13 +41,11 @@ namespace sweep_detail {
 using vector4 = float __attribute__((vector_size(16)));
 using lanes4 = int __attribute__((vector_size(16)));
 
-inline vector4 load4(const float* from) {
-  vector4 v;
-  std::memcpy(&v, from, sizeof v);
-  return v;
-}
+// Loads and stores through references: vectors passed by value would change
+// the calling convention in builds without SSE.
+inline void load4(vector4& v, const float* from) { std::memcpy(&v, from, sizeof v); }
 
-inline void store4(float* to, vector4 v) { std::memcpy(to, &v, sizeof v); }
+inline void store4(float* to, const vector4& v) { std::memcpy(to, &v, sizeof v); }
 
 // p[c] holds rows r..r+3 of column c; after the call p[k] holds row r+k of
 // columns 0..3.
@@ -90,7 +88,7 @@ void sweep(const column_block<K>& block, const float* scale, float* y, const flo
   vector4 chains[groups];
   if constexpr (dot) {
     for (int g = 0; g < groups; ++g) {
-      chains[g] = load4(sum + 4 * g);
+      load4(chains[g], sum + 4 * g);
     }
   }
   index r = common_first;
@@ -98,15 +96,15 @@ void sweep(const column_block<K>& block, const float* scale, float* y, const flo
     vector4 y_rows{};
     vector4 x_rows{};
     if constexpr (update) {
-      y_rows = load4(y + r);
+      load4(y_rows, y + r);
     }
     if constexpr (dot) {
-      x_rows = load4(x + r);
+      load4(x_rows, x + r);
     }
     for (int g = 0; g < groups; ++g) {
       vector4 rows[4];
       for (int c = 0; c < 4; ++c) {
-        rows[c] = load4(block.column[4 * g + c] + r);
+        load4(rows[c], block.column[4 * g + c] + r);
       }
       if constexpr (update) {
         for (int c = 0; c < 4; ++c) {

@@ -1,0 +1,306 @@
+// Throughput of the sixteen kernels with unit increments at order 64 (in
+// cache) and 4096 (from memory): bytes of the matrix a call must touch per
+// second, and their ratio to a plain read loop over an array of the same size
+// measured in the same run. Counted bytes: the whole matrix for sgemv and sger,
+// one triangle for the symmetric, triangular and packed kernels, a band of 32
+// off-diagonals for the band kernels; read and write for the updates.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "level2/level2.h"
+
+namespace {
+
+constexpr int band_off_diagonals = 32;
+
+enum class form {
+  full,          // n x n, lda = n
+  general_band,  // kl = ku = 16 (32 off-diagonals), lda = 33
+  upper_band,    // k = 32, upper, lda = 33
+  packed,        // upper packed
+};
+
+// Arrays of one benchmark: a matrix in its storage form, x and y of length n.
+struct workload {
+  int n = 0;
+  int lda = 0;
+  int kl = band_off_diagonals / 2;
+  int ku = band_off_diagonals / 2;
+  int k = band_off_diagonals;
+  std::vector<float> a, x, x_start, y;
+};
+
+// Elements of the matrix that a call touches: the array elements holding
+// matrix elements of the stored part.
+std::size_t touched_elements(form f, int n) {
+  const auto columns = [n](auto rows_of_column) {
+    std::size_t total = 0;
+    for (int j = 0; j < n; ++j) {
+      total += rows_of_column(j);
+    }
+    return total;
+  };
+  switch (form{f}) {
+    case form::full:
+      return static_cast<std::size_t>(n) * n;
+    case form::general_band:
+      return columns([n](int j) {
+        return static_cast<std::size_t>(std::min(n - 1, j + band_off_diagonals / 2) -
+                                        std::max(0, j - band_off_diagonals / 2) + 1);
+      });
+    case form::upper_band:
+      return columns([](int j) {
+        return static_cast<std::size_t>(j - std::max(0, j - band_off_diagonals) + 1);
+      });
+    case form::packed:
+      return static_cast<std::size_t>(n) * (n + 1) / 2;
+  }
+  return 0;
+}
+
+// Deterministic values in [-1, 1).
+float value_at(std::size_t i) {
+  const std::uint32_t h = static_cast<std::uint32_t>(i * 2654435761U) >> 8;
+  return static_cast<float>(static_cast<std::int32_t>(h) - (1 << 23)) * 0x1p-23f;
+}
+
+// The matrix holds small off-diagonal elements and a unit diagonal, so that
+// repeated products and solves stay finite and normal.
+workload make_workload(form f, int n) {
+  workload w;
+  w.n = n;
+  std::size_t size = 0;
+  switch (f) {
+    case form::full:
+      w.lda = n;
+      size = static_cast<std::size_t>(n) * n;
+      break;
+    case form::general_band:
+      w.lda = w.kl + w.ku + 1;
+      size = static_cast<std::size_t>(w.lda) * n;
+      break;
+    case form::upper_band:
+      w.lda = w.k + 1;
+      size = static_cast<std::size_t>(w.lda) * n;
+      break;
+    case form::packed:
+      size = static_cast<std::size_t>(n) * (n + 1) / 2;
+      break;
+  }
+  const float scale = 1.0f / static_cast<float>(n);
+  w.a.resize(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    w.a[i] = scale * value_at(i);
+  }
+  for (int j = 0; j < n; ++j) {
+    const std::size_t diagonal =
+        f == form::full           ? static_cast<std::size_t>(j) * n + j
+        : f == form::general_band ? static_cast<std::size_t>(j) * w.lda + w.ku
+        : f == form::upper_band   ? static_cast<std::size_t>(j) * w.lda + w.k
+                                  : static_cast<std::size_t>(j) * (j + 1) / 2 + j;
+    w.a[diagonal] = 1.0f;
+  }
+  w.x.resize(n);
+  w.y.resize(n);
+  for (int i = 0; i < n; ++i) {
+    w.x[i] = value_at(i + size);
+    w.y[i] = value_at(i + size + n);
+  }
+  w.x_start = w.x;
+  return w;
+}
+
+// Bytes per second of a plain read loop over `bytes` bytes, best of a few passes.
+double read_loop_bytes_per_second(std::size_t bytes) {
+  std::vector<std::uint32_t> buffer(bytes / sizeof(std::uint32_t));
+  for (std::size_t i = 0; i < buffer.size(); ++i) {
+    buffer[i] = static_cast<std::uint32_t>(i);
+  }
+  const int passes = std::max<int>(3, static_cast<int>((std::size_t{256} << 20) / bytes));
+  double best = 0.0;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    std::uint32_t sum = 0;
+    for (int p = 0; p < passes; ++p) {
+      for (std::uint32_t v : buffer) {
+        sum += v;
+      }
+      benchmark::DoNotOptimize(sum);
+      benchmark::ClobberMemory();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    best = std::max(best, static_cast<double>(bytes) * passes / seconds);
+  }
+  return best;
+}
+
+struct kernel_case {
+  const char* name;
+  form storage;
+  bool one_triangle;  // full storage of which one triangle is touched
+  bool update;        // the matrix is read and written
+  bool resets_x;      // x is overwritten by the kernel and restored before each call
+  void (*call)(workload& w);
+};
+
+const kestrun_fortran_length one = 1;
+const float alpha = 1.0f;
+const float beta = 0.5f;
+const float small_alpha = 1e-3f;
+const int unit = 1;
+
+const kernel_case kernel_cases[] = {
+    {"sgemv/N", form::full, false, false, false,
+     [](workload& w) {
+       sgemv_("N", &w.n, &w.n, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta, w.y.data(),
+              &unit, one);
+     }},
+    {"sgemv/T", form::full, false, false, false,
+     [](workload& w) {
+       sgemv_("T", &w.n, &w.n, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta, w.y.data(),
+              &unit, one);
+     }},
+    {"sgbmv/N", form::general_band, false, false, false,
+     [](workload& w) {
+       sgbmv_("N", &w.n, &w.n, &w.kl, &w.ku, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
+              w.y.data(), &unit, one);
+     }},
+    {"sgbmv/T", form::general_band, false, false, false,
+     [](workload& w) {
+       sgbmv_("T", &w.n, &w.n, &w.kl, &w.ku, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
+              w.y.data(), &unit, one);
+     }},
+    {"ssymv/U", form::full, true, false, false,
+     [](workload& w) {
+       ssymv_("U", &w.n, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta, w.y.data(), &unit,
+              one);
+     }},
+    {"ssbmv/U", form::upper_band, false, false, false,
+     [](workload& w) {
+       ssbmv_("U", &w.n, &w.k, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta, w.y.data(),
+              &unit, one);
+     }},
+    {"sspmv/U", form::packed, false, false, false,
+     [](workload& w) {
+       sspmv_("U", &w.n, &alpha, w.a.data(), w.x.data(), &unit, &beta, w.y.data(), &unit, one);
+     }},
+    {"strmv/UN", form::full, true, false, true,
+     [](workload& w) {
+       strmv_("U", "N", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+     }},
+    {"strmv/UT", form::full, true, false, true,
+     [](workload& w) {
+       strmv_("U", "T", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+     }},
+    {"stbmv/UN", form::upper_band, false, false, true,
+     [](workload& w) {
+       stbmv_("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+     }},
+    {"stbmv/UT", form::upper_band, false, false, true,
+     [](workload& w) {
+       stbmv_("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+     }},
+    {"stpmv/UN", form::packed, false, false, true,
+     [](workload& w) {
+       stpmv_("U", "N", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
+     }},
+    {"stpmv/UT", form::packed, false, false, true,
+     [](workload& w) {
+       stpmv_("U", "T", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
+     }},
+    {"strsv/UN", form::full, true, false, true,
+     [](workload& w) {
+       strsv_("U", "N", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+     }},
+    {"strsv/UT", form::full, true, false, true,
+     [](workload& w) {
+       strsv_("U", "T", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+     }},
+    {"stbsv/UN", form::upper_band, false, false, true,
+     [](workload& w) {
+       stbsv_("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+     }},
+    {"stbsv/UT", form::upper_band, false, false, true,
+     [](workload& w) {
+       stbsv_("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+     }},
+    {"stpsv/UN", form::packed, false, false, true,
+     [](workload& w) {
+       stpsv_("U", "N", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
+     }},
+    {"stpsv/UT", form::packed, false, false, true,
+     [](workload& w) {
+       stpsv_("U", "T", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
+     }},
+    {"sger", form::full, false, true, false,
+     [](workload& w) {
+       sger_(&w.n, &w.n, &small_alpha, w.x.data(), &unit, w.y.data(), &unit, w.a.data(), &w.lda);
+     }},
+    {"ssyr/U", form::full, true, true, false,
+     [](workload& w) {
+       ssyr_("U", &w.n, &small_alpha, w.x.data(), &unit, w.a.data(), &w.lda, one);
+     }},
+    {"sspr/U", form::packed, false, true, false,
+     [](workload& w) { sspr_("U", &w.n, &small_alpha, w.x.data(), &unit, w.a.data(), one); }},
+    {"ssyr2/U", form::full, true, true, false,
+     [](workload& w) {
+       ssyr2_("U", &w.n, &small_alpha, w.x.data(), &unit, w.y.data(), &unit, w.a.data(), &w.lda,
+              one);
+     }},
+    {"sspr2/U", form::packed, false, true, false,
+     [](workload& w) {
+       sspr2_("U", &w.n, &small_alpha, w.x.data(), &unit, w.y.data(), &unit, w.a.data(), one);
+     }},
+};
+
+// Bytes counted for one call: the touched part of the matrix, twice for an update.
+std::size_t counted_bytes(const kernel_case& c, int n) {
+  const bool triangle = c.storage == form::full && std::string(c.name).rfind("sgemv", 0) != 0 &&
+                        std::string(c.name).rfind("sger", 0) != 0;
+  const std::size_t elements =
+      triangle ? static_cast<std::size_t>(n) * (n + 1) / 2 : touched_elements(c.storage, n);
+  return elements * sizeof(float) * (c.update ? 2 : 1);
+}
+
+void run_kernel(benchmark::State& state, const kernel_case* c) {
+  const int n = static_cast<int>(state.range(0));
+  workload w = make_workload(c->storage, n);
+  const std::size_t bytes = counted_bytes(*c, n);
+  const double read_rate = read_loop_bytes_per_second(bytes);
+
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (c->resets_x) {
+      std::memcpy(w.x.data(), w.x_start.data(), w.x.size() * sizeof(float));
+    }
+    c->call(w);
+    benchmark::DoNotOptimize(w.x.data());
+    benchmark::DoNotOptimize(w.y.data());
+    benchmark::ClobberMemory();
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const double total = static_cast<double>(bytes) * static_cast<double>(state.iterations());
+  state.counters["matrix_bytes/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
+  state.counters["read_bytes/s"] = read_rate;
+  state.counters["ratio"] = total / seconds / read_rate;
+}
+
+const bool registered = [] {
+  for (const kernel_case& c : kernel_cases) {
+    benchmark::RegisterBenchmark(c.name, run_kernel, &c)->Arg(64)->Arg(4096)->UseRealTime();
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
