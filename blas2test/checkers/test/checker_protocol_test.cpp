@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "blas2test/checkers.h"
 #include "blas2test/checkers/test/checker_bench.h"
@@ -36,6 +37,65 @@ kernel_set counting_kernels() {
   kernels.sspr2 = [](const char*, const int*, const float*, const float*, const int*, const float*,
                      const int*, float*, level2::fortran_length) { ++kernel_calls; };
   return kernels;
+}
+
+// The plain kernel selected by `member`, counting its calls.
+template <auto member, typename kernel = std::remove_cvref_t<decltype(kernel_set{}.*member)>>
+struct counted;
+template <auto member, typename... argument>
+struct counted<member, void (*)(argument...)> {
+  static void call(argument... arguments) {
+    ++kernel_calls;
+    (plain_kernels().*member)(arguments...);
+  }
+};
+
+struct grid_case {
+  checker run;
+  int number;
+  const char* name;
+  kernel_set kernels;
+  int cases;
+};
+
+template <auto member>
+kernel_set counting(kernel_set kernels = plain_kernels()) {
+  kernels.*member = counted<member>::call;
+  return kernels;
+}
+
+TEST(CheckerProtocol, EachCheckerCallsItsKernelOncePerCaseOfItsGrid) {
+  // 7408 cases in all; the size tests skip 12 (m, n) pairs of sgemv and sger
+  // and 21 of sgbmv, without trace.
+  const grid_case cases[] = {
+      {schck1, 1, "SGEMV ", counting<&kernel_set::sgemv>(), 2496},
+      {schck1, 2, "SGBMV ", counting<&kernel_set::sgbmv>(), 2064},
+      {schck2, 3, "SSYMV ", counting<&kernel_set::ssymv>(), 288},
+      {schck2, 4, "SSBMV ", counting<&kernel_set::ssbmv>(), 288},
+      {schck2, 5, "SSPMV ", counting<&kernel_set::sspmv>(), 288},
+      {schck3, 6, "STRMV ", counting<&kernel_set::strmv>(), 72},
+      {schck3, 7, "STBMV ", counting<&kernel_set::stbmv>(), 72},
+      {schck3, 8, "STPMV ", counting<&kernel_set::stpmv>(), 72},
+      {schck3, 9, "STRSV ", counting<&kernel_set::strsv>(), 72},
+      {schck3, 10, "STBSV ", counting<&kernel_set::stbsv>(), 72},
+      {schck3, 11, "STPSV ", counting<&kernel_set::stpsv>(), 72},
+      {schck4, 12, "SGER  ", counting<&kernel_set::sger>(), 832},
+      {schck5, 13, "SSYR  ", counting<&kernel_set::ssyr>(), 72},
+      {schck5, 14, "SSPR  ", counting<&kernel_set::sspr>(), 72},
+      {schck5, 15, "SSYR2 ", counting<&kernel_set::ssyr2>(), 288},
+      {schck5, 16, "SSPR2 ", counting<&kernel_set::sspr2>(), 288},
+  };
+  for (const grid_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    checker_bench bench;
+    kernel_calls = 0;
+
+    const checker_outcome outcome =
+        bench.run(c.kernels, c.run, c.number, c.name, 24, {0, summary_unit});
+
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(kernel_calls, c.cases);
+  }
 }
 
 struct not_tested_case {
