@@ -44,6 +44,9 @@ function check_hostile_argument (name)
     case "empty"
       X = kestrun ([], [], []);
       assert (size (X), [0, 0]);
+    case "diagonal_type"
+      ## eye () makes Octave's diagonal-matrix type, which holds no full data.
+      assert (kestrun (eye (3), 2 * eye (3), ones (3)), ones (3) / 3, 4 * eps);
     case "order_one"
       assert (kestrun (2, 3, 10), 2, 4 * eps);
     case "singular_warns"
