@@ -78,8 +78,11 @@ void column_form_unit(int n, float alpha, const float* x, float* y, Rows rows, C
 }
 
 // Transposed form with unit increments: y(j) := y(j) + alpha*(A(:, j)'*x).
+// With shifted_band, columns whose row ranges have one length and start one
+// row apart (the interior of a band) go through add_shifted_column_dots.
 template <typename Rows, typename Column>
-void dot_form_unit(int n, float alpha, const float* x, float* y, Rows rows, Column column) {
+void dot_form_unit(int n, float alpha, const float* x, float* y, Rows rows, Column column,
+                   bool shifted_band) {
   index j = 1;
   for (; j + columns_per_sweep - 1 <= n; j += columns_per_sweep) {
     column_block<columns_per_sweep> block;
@@ -88,7 +91,17 @@ void dot_form_unit(int n, float alpha, const float* x, float* y, Rows rows, Colu
       block.column[c] = column(j + c);
       rows(j + c, block.first[c], block.last[c]);
     }
-    if (has_common_rows(block)) {
+    const index length = block.last[0] - block.first[0] + 1;
+    if (shifted_band &&
+        block.first[0] + columns_per_sweep - 1 == block.first[columns_per_sweep - 1] &&
+        block.last[columns_per_sweep - 1] - block.first[columns_per_sweep - 1] + 1 == length &&
+        length > 0) {
+      const float* starts[columns_per_sweep];
+      for (int c = 0; c < columns_per_sweep; ++c) {
+        starts[c] = block.column[c] + block.first[c];
+      }
+      add_shifted_column_dots<columns_per_sweep>(starts, length, x + block.first[0], temp);
+    } else if (has_common_rows(block)) {
       add_column_dots(block, x, temp);
     } else {
       for (int c = 0; c < columns_per_sweep; ++c) {
@@ -156,7 +169,7 @@ void general_matrix_vector(const char* trans, fortran_length trans_len, int m, i
     }
   } else {
     if (incx == 1 && incy == 1) {
-      dot_form_unit(n, alpha, x, y, all_rows, column);
+      dot_form_unit(n, alpha, x, y, all_rows, column, false);
       return;
     }
     index jy = ky;
@@ -225,7 +238,7 @@ void general_band_matrix_vector(const char* trans, fortran_length trans_len, int
     }
   } else {
     if (incx == 1 && incy == 1) {
-      dot_form_unit(n, alpha, x, y, band_rows, column);
+      dot_form_unit(n, alpha, x, y, band_rows, column, true);
       return;
     }
     index jy = ky;

@@ -60,15 +60,31 @@ inline void transpose4(vector4 p[4]) {
   p[3] = __builtin_shuffle(t1, t3, lanes4{2, 3, 6, 7});
 }
 
+// Row r of columns c_begin..c_end-1: y[r] gets their terms in column order
+// (held in a register between terms: the same single-precision value that a
+// store would keep), and each column's sum its term.
 template <int K, bool update, bool dot>
-inline void row_step(const column_block<K>& block, int c, index r, const float* scale, float* y,
-                     const float* x, float* sum) {
-  const float element = block.column[c][r];
+inline void row_steps(const column_block<K>& block, int c_begin, int c_end, index r,
+                      const float* scale, float* y, const float* x, float* sum) {
+  float y_r = 0.0f;
+  float x_r = 0.0f;
   if constexpr (update) {
-    y[r] = y[r] + scale[c] * element;
+    y_r = y[r];
   }
   if constexpr (dot) {
-    sum[c] = sum[c] + element * x[r];
+    x_r = x[r];
+  }
+  for (int c = c_begin; c < c_end; ++c) {
+    const float element = block.column[c][r];
+    if constexpr (update) {
+      y_r = y_r + scale[c] * element;
+    }
+    if constexpr (dot) {
+      sum[c] = sum[c] + element * x_r;
+    }
+  }
+  if constexpr (update) {
+    y[r] = y_r;
   }
 }
 
@@ -78,10 +94,13 @@ void sweep(const column_block<K>& block, const float* scale, float* y, const flo
   const index common_first = block.first[K - 1];
   const index common_last = block.last[0];
 
-  for (int c = 0; c < K; ++c) {
-    for (index r = block.first[c]; r < common_first; ++r) {
-      row_step<K, update, dot>(block, c, r, scale, y, x, sum);
+  // Rows above the common ones, row by row: the columns that already started.
+  int started = 0;
+  for (index r = block.first[0]; r < common_first; ++r) {
+    while (started < K && block.first[started] <= r) {
+      ++started;
     }
+    row_steps<K, update, dot>(block, 0, started, r, scale, y, x, sum);
   }
 
   constexpr int groups = K / 4;
@@ -131,19 +150,60 @@ void sweep(const column_block<K>& block, const float* scale, float* y, const flo
     }
   }
   for (; r <= common_last; ++r) {
-    for (int c = 0; c < K; ++c) {
-      row_step<K, update, dot>(block, c, r, scale, y, x, sum);
-    }
+    row_steps<K, update, dot>(block, 0, K, r, scale, y, x, sum);
   }
 
-  for (int c = 0; c < K; ++c) {
-    for (index r_tail = common_last + 1; r_tail <= block.last[c]; ++r_tail) {
-      row_step<K, update, dot>(block, c, r_tail, scale, y, x, sum);
+  // Rows below the common ones: the columns that have not ended.
+  int ended = 0;
+  for (r = common_last + 1; r <= block.last[K - 1]; ++r) {
+    while (ended < K && block.last[ended] < r) {
+      ++ended;
     }
+    row_steps<K, update, dot>(block, ended, K, r, scale, y, x, sum);
   }
 }
 
 }  // namespace sweep_detail
+
+// Dot products of K band columns that hold the same number of elements and
+// start one row apart: sum[c] := sum[c] + column[c][b]*x[c+b] for b = 0 to
+// length-1 in ascending order, column[c] pointing at the first element of
+// column c and x at the vector element of the first column's first row.
+// The elements of one band row of the K columns go through one vector, so
+// no column needs rows of its own outside the vector loop.
+template <int K>
+void add_shifted_column_dots(const float* const* column, index length, const float* x, float* sum) {
+  using sweep_detail::vector4;
+  static_assert(K % 4 == 0, "columns go through vector registers four at a time");
+  constexpr int groups = K / 4;
+  vector4 chains[groups];
+  for (int g = 0; g < groups; ++g) {
+    sweep_detail::load4(chains[g], sum + 4 * g);
+  }
+  index b = 0;
+  for (; b + 3 < length; b += 4) {
+    for (int g = 0; g < groups; ++g) {
+      vector4 rows[4];
+      for (int c = 0; c < 4; ++c) {
+        sweep_detail::load4(rows[c], column[4 * g + c] + b);
+      }
+      sweep_detail::transpose4(rows);
+      for (int k = 0; k < 4; ++k) {
+        vector4 x_lanes;
+        sweep_detail::load4(x_lanes, x + 4 * g + b + k);
+        chains[g] = chains[g] + rows[k] * x_lanes;
+      }
+    }
+  }
+  for (int g = 0; g < groups; ++g) {
+    sweep_detail::store4(sum + 4 * g, chains[g]);
+  }
+  for (; b < length; ++b) {
+    for (int c = 0; c < K; ++c) {
+      sum[c] = sum[c] + column[c][b] * x[c + b];
+    }
+  }
+}
 
 // y[r] := y[r] + scale[c]*column[c][r] over every column's rows, each element
 // receiving its terms in column order. y must not overlap the columns.
