@@ -99,7 +99,8 @@ void expect_summary_matches(const std::string& summary, const std::string& revie
     if (is_loss_grade_line(lines[k]) && is_loss_grade_line(expected[k])) {
       EXPECT_EQ(lines[k].substr(0, 48), expected[k].substr(0, 48));
       EXPECT_LE(std::abs(std::stod(lines[k].substr(48, 5)) - std::stod(expected[k].substr(48, 5))),
-                grade_tolerance);
+                grade_tolerance)
+          << lines[k];
     } else {
       EXPECT_EQ(lines[k], expected[k]);
     }
