@@ -1,11 +1,12 @@
 // Time per call of kestrun through the reference host against the same LAPACK calls made directly.
 //
 // Prints Google Benchmark's table, then the ratio module/bare per order
-// (medians of the repetitions). OpenBLAS is held to one thread.
+// (medians of the repetitions). OpenBLAS runs on one thread.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -116,17 +117,20 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians_;
 };
 
-void use_one_blas_thread() {
-  using set_threads = void (*)(int);
-  if (auto* set = reinterpret_cast<set_threads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))) {
-    set(1);
+// OpenBLAS reads its thread count when it is loaded, before main: without
+// OPENBLAS_NUM_THREADS the program sets it to 1 and starts itself again.
+void use_one_blas_thread(char** argv) {
+  if (std::getenv("OPENBLAS_NUM_THREADS") == nullptr) {
+    setenv("OPENBLAS_NUM_THREADS", "1", 1);
+    execv("/proc/self/exe", argv);
+    std::perror("kestrun_module_bench: cannot restart with OPENBLAS_NUM_THREADS=1");
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  use_one_blas_thread();
+  use_one_blas_thread(argv);
   module();  // load before timing
   for (const int n : orders) {
     for (const auto& [name, function] :
