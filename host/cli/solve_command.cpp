@@ -53,15 +53,15 @@ int solve(std::span<const std::string> arguments, std::ostream& out, std::ostrea
     err << "kestrun-host: warning: " << warning << '\n';
   }
   const host_array& x = checked_solution(outcome, abc[0].rows());
+  if (arguments.size() == 5) {
+    write_matrix_file(arguments[4], x);  // first, so that a failed write prints no solution
+  }
   out << "X =\n";
   print_matrix(out, x);
   char residual[64];
   std::snprintf(residual, sizeof residual, "%.3e", relative_residual(abc[0], abc[1], abc[2], x));
   out << "relative residual ||A*X + X*B - C||_F / ((||A||_F + ||B||_F)*||X||_F + ||C||_F) = "
       << residual << '\n';
-  if (arguments.size() == 5) {
-    write_matrix_file(arguments[4], x);
-  }
   return exit_solved;
 }
 

@@ -92,6 +92,9 @@ TEST_F(SolveCommand, FailsOnBadCommandLinesFilesAndModules) {
        {KESTRUN_MODULE_PATH, a, a, file("bad.txt", "1 z\n")},
        "kestrun-host: error: "},
       {"not a module", {not_a_module, a, a, a}, "kestrun-host: error: cannot load module"},
+      {"unwritable X.txt",
+       {KESTRUN_MODULE_PATH, a, a, a, scratch.file("no/X.txt").string()},
+       "kestrun-host: error: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,6 +103,7 @@ TEST_F(SolveCommand, FailsOnBadCommandLinesFilesAndModules) {
 
     EXPECT_EQ(result.status, exit_host_error);
     EXPECT_EQ(result.err.rfind(c.expected_start, 0), 0u) << result.err;
+    EXPECT_EQ(result.out, "");
   }
 }
 
