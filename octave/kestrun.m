@@ -14,12 +14,15 @@
 ## may have very large elements, and a warning is raised.
 ##
 ## Errors: "Three input required.", "One output required.",
-## "Matrix size must be <= 100.", "A must be a double matrix.",
-## "A must be full, not sparse.", "A must be real, not complex.",
-## "A must have 2 dimensions, not 3.", "A must be square, not 2-by-3.",
-## "B must be 3-by-3, not 2-by-3." (likewise for B and C),
-## "The Schur factorisation of A did not converge." (or of B), and
-## "The solution is too large to represent in double precision.".
+## "Matrix size must be <= 100.", and for an argument A, B or C that is
+## not a real, full, two-dimensional double matrix of the right size, one
+## naming it: "A must be a double matrix.", "A must be full, not sparse.",
+## "A must be real, not complex.", "A must have 2 dimensions, not 3.",
+## "A must be square, not 2-by-3.", "B must be 3-by-3, not 2-by-3.".
+## A failed Schur factorisation (e.g. NaN elements) gives "The Schur
+## factorisation of A did not converge." (or of B), and a solution beyond
+## the double range "The solution is too large to represent in double
+## precision.".
 ##
 ## Example:
 ## @example
