@@ -11,6 +11,9 @@ namespace {
 
 // Columns swept together by the unit-increment loops.
 constexpr int columns_per_sweep = 8;
+// Band columns are short; fewer at once leave fewer rows outside the common
+// ones (the column form needs no chains to hide latency).
+constexpr int band_columns_per_sweep = 4;
 
 bool is_valid_trans(const char* trans, fortran_length trans_len) {
   return option_is(trans, trans_len, "N") || option_is(trans, trans_len, "T") ||
@@ -51,14 +54,14 @@ float column_dot(const float* column, index first, index last, const float* x) {
 // "N" form with unit increments: y := y + (alpha*x(j))*A(:, j) for every
 // column j with x(j) != 0, in column order. rows(j) gives the row range;
 // column(j) the column's pointer.
-template <typename Rows, typename Column>
+template <int width, typename Rows, typename Column>
 void column_form_unit(int n, float alpha, const float* x, float* y, Rows rows, Column column) {
   index j = 1;
   while (j <= n) {
-    column_block<columns_per_sweep> block;
-    float scale[columns_per_sweep];
+    column_block<width> block;
+    float scale[width];
     int count = 0;
-    while (j <= n && count < columns_per_sweep) {
+    while (j <= n && count < width) {
       if (!is_zero(x[j - 1])) {
         block.column[count] = column(j);
         rows(j, block.first[count], block.last[count]);
@@ -67,7 +70,7 @@ void column_form_unit(int n, float alpha, const float* x, float* y, Rows rows, C
       }
       ++j;
     }
-    if (count == columns_per_sweep && has_common_rows(block)) {
+    if (count == width && has_common_rows(block)) {
       add_scaled_columns(block, scale, y);
     } else {
       for (int c = 0; c < count; ++c) {
@@ -151,7 +154,7 @@ void general_matrix_vector(const char* trans, fortran_length trans_len, int m, i
   const auto column = [a, lda](index j) { return a + full_position(1, j, lda); };
   if (option_is(trans, trans_len, "N")) {
     if (incx == 1 && incy == 1) {
-      column_form_unit(n, alpha, x, y, all_rows, column);
+      column_form_unit<columns_per_sweep>(n, alpha, x, y, all_rows, column);
       return;
     }
     index jx = kx;
@@ -217,7 +220,7 @@ void general_band_matrix_vector(const char* trans, fortran_length trans_len, int
   const auto column = [a, ku, lda](index j) { return band_column(a, j, ku, lda); };
   if (option_is(trans, trans_len, "N")) {
     if (incx == 1 && incy == 1) {
-      column_form_unit(n, alpha, x, y, band_rows, column);
+      column_form_unit<band_columns_per_sweep>(n, alpha, x, y, band_rows, column);
       return;
     }
     index jx = kx;

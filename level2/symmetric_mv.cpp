@@ -80,11 +80,13 @@ void upper_unit(int n, float alpha, const float* x, float* y, Column column, Fir
     for (int c = 0; c < width; ++c) {
       const index jc = j + c;
       const float* a_j = block.column[c];
+      const float t1 = temp1[c];
+      float t2 = temp2[c];
       for (index r = std::max(block.first[c], j - 1); r <= jc - 2; ++r) {
-        y[r] = y[r] + temp1[c] * a_j[r];
-        temp2[c] = temp2[c] + a_j[r] * x[r];
+        y[r] = y[r] + t1 * a_j[r];
+        t2 = t2 + a_j[r] * x[r];
       }
-      y[jc - 1] = y[jc - 1] + temp1[c] * a_j[jc - 1] + alpha * temp2[c];
+      y[jc - 1] = y[jc - 1] + t1 * a_j[jc - 1] + alpha * t2;
     }
   }
   for (; j <= n; ++j) {
@@ -145,12 +147,15 @@ void lower_unit(int n, float alpha, const float* x, float* y, Column column, Las
       block.column[c] = a_j;
       block.first[c] = below;
       block.last[c] = last_row(jc);
-      temp1[c] = alpha * x[jc - 1];
-      y[jc - 1] = y[jc - 1] + temp1[c] * a_j[jc - 1];
+      const float t1 = alpha * x[jc - 1];
+      float t2 = 0.0f;
+      temp1[c] = t1;
+      y[jc - 1] = y[jc - 1] + t1 * a_j[jc - 1];
       for (index r = jc; r <= std::min(block.last[c], below - 1); ++r) {
-        y[r] = y[r] + temp1[c] * a_j[r];
-        temp2[c] = temp2[c] + a_j[r] * x[r];
+        y[r] = y[r] + t1 * a_j[r];
+        t2 = t2 + a_j[r] * x[r];
       }
+      temp2[c] = t2;
     }
     if (has_common_rows(block)) {
       add_scaled_columns_and_dots(block, temp1, y, x, temp2);

@@ -273,7 +273,7 @@ void run_kernel(benchmark::State& state, const kernel_case* c) {
   const int n = static_cast<int>(state.range(0));
   workload w = make_workload(c->storage, n);
   const std::size_t bytes = counted_bytes(*c, n);
-  const double read_rate = read_loop_bytes_per_second(bytes);
+  const double read_rate_before = read_loop_bytes_per_second(bytes);
 
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -287,6 +287,9 @@ void run_kernel(benchmark::State& state, const kernel_case* c) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The machine is shared: the faster of the read loops measured just before
+  // and just after the kernel is the baseline, so that the ratio errs low.
+  const double read_rate = std::max(read_rate_before, read_loop_bytes_per_second(bytes));
 
   const double total = static_cast<double>(bytes) * static_cast<double>(state.iterations());
   state.counters["matrix_bytes/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);

@@ -63,8 +63,8 @@ inline void transpose4(vector4 p[4]) {
 // Row r of columns c_begin..c_end-1: y[r] gets their terms in column order
 // (held in a register between terms: the same single-precision value that a
 // store would keep), and each column's sum its term.
-template <int K, bool update, bool dot>
-inline void row_steps(const column_block<K>& block, int c_begin, int c_end, index r,
+template <bool update, bool dot>
+inline void row_steps(const float* const* column, int c_begin, int c_end, index r,
                       const float* scale, float* y, const float* x, float* sum) {
   float y_r = 0.0f;
   float x_r = 0.0f;
@@ -75,7 +75,7 @@ inline void row_steps(const column_block<K>& block, int c_begin, int c_end, inde
     x_r = x[r];
   }
   for (int c = c_begin; c < c_end; ++c) {
-    const float element = block.column[c][r];
+    const float element = column[c][r];
     if constexpr (update) {
       y_r = y_r + scale[c] * element;
     }
@@ -89,8 +89,23 @@ inline void row_steps(const column_block<K>& block, int c_begin, int c_end, inde
 }
 
 template <int K, bool update, bool dot>
-void sweep(const column_block<K>& block, const float* scale, float* y, const float* x, float* sum) {
+void sweep(const column_block<K>& block, const float* scale_in, float* y, const float* x,
+           float* sum_in) {
   static_assert(K % 4 == 0, "columns go through vector registers four at a time");
+  // Local copies: the compiler then knows that the stores into y leave them
+  // alone and keeps them in registers.
+  const float* column[K];
+  float scale[K] = {};
+  float sum[K] = {};
+  for (int c = 0; c < K; ++c) {
+    column[c] = block.column[c];
+    if constexpr (update) {
+      scale[c] = scale_in[c];
+    }
+    if constexpr (dot) {
+      sum[c] = sum_in[c];
+    }
+  }
   const index common_first = block.first[K - 1];
   const index common_last = block.last[0];
 
@@ -100,7 +115,7 @@ void sweep(const column_block<K>& block, const float* scale, float* y, const flo
     while (started < K && block.first[started] <= r) {
       ++started;
     }
-    row_steps<K, update, dot>(block, 0, started, r, scale, y, x, sum);
+    row_steps<update, dot>(column, 0, started, r, scale, y, x, sum);
   }
 
   constexpr int groups = K / 4;
@@ -123,7 +138,7 @@ void sweep(const column_block<K>& block, const float* scale, float* y, const flo
     for (int g = 0; g < groups; ++g) {
       vector4 rows[4];
       for (int c = 0; c < 4; ++c) {
-        load4(rows[c], block.column[4 * g + c] + r);
+        load4(rows[c], column[4 * g + c] + r);
       }
       if constexpr (update) {
         for (int c = 0; c < 4; ++c) {
@@ -150,7 +165,7 @@ void sweep(const column_block<K>& block, const float* scale, float* y, const flo
     }
   }
   for (; r <= common_last; ++r) {
-    row_steps<K, update, dot>(block, 0, K, r, scale, y, x, sum);
+    row_steps<update, dot>(column, 0, K, r, scale, y, x, sum);
   }
 
   // Rows below the common ones: the columns that have not ended.
@@ -159,7 +174,12 @@ void sweep(const column_block<K>& block, const float* scale, float* y, const flo
     while (ended < K && block.last[ended] < r) {
       ++ended;
     }
-    row_steps<K, update, dot>(block, ended, K, r, scale, y, x, sum);
+    row_steps<update, dot>(column, ended, K, r, scale, y, x, sum);
+  }
+  if constexpr (dot) {
+    for (int c = 0; c < K; ++c) {
+      sum_in[c] = sum[c];
+    }
   }
 }
 
