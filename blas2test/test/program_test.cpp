@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <fstream>
@@ -204,6 +205,25 @@ TEST(Program, UnknownArgumentsAreUsageErrors) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(lines_of(run.errors).size(), 1U) << run.errors;
+  }
+}
+
+TEST(Program, ExportsItsXerblaAndNoKernel) {
+  const kestrun::test_support::scratch_directory scratch;
+  const std::string command = "nm -D --defined-only " + quoted(BLAS2TEST_PROGRAM) + " > " +
+                              quoted(scratch.file("symbols.txt").string()) + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) {
+    GTEST_SKIP() << "nm cannot read the program";
+  }
+
+  std::vector<std::string> names;
+  for (const std::string& line : lines_of(scratch.read("symbols.txt"))) {
+    names.push_back(line.substr(line.rfind(' ') + 1));
+  }
+
+  EXPECT_NE(std::find(names.begin(), names.end(), "xerbla_"), names.end());
+  for (const char* internal : {"sgemv_", "sspr2_", "lsame_"}) {
+    EXPECT_EQ(std::find(names.begin(), names.end(), internal), names.end()) << internal;
   }
 }
 
