@@ -163,10 +163,11 @@ bool file_units::open(int unit, std::string_view name, file_status status) {
       flags |= O_CREAT;
       break;
   }
-  // Read and write where the file allows it; a file that allows only
-  // reading is still connected, and a write to it fails then.
+  // Read and write where the file allows it; a file that allows only reading
+  // (its permissions, a read-only file system) is still connected, and a
+  // write to it fails then.
   int descriptor = ::open(path.c_str(), flags | O_RDWR, 0666);
-  if (descriptor < 0 && errno == EACCES) {
+  if (descriptor < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
     descriptor = ::open(path.c_str(), flags | O_RDONLY, 0666);
   }
   if (descriptor < 0) {
