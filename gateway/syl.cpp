@@ -6,7 +6,7 @@
 namespace kestrun::gateway {
 namespace {
 
-// One matrix's Schur factorisation, M = Q·T·Qᵀ, with the scratch it shares.
+// The scratch that both Schur factorisations share.
 struct schur_scratch {
   double* tau;   // n − 1 reflector factors
   double* work;  // 2n workspace
