@@ -45,14 +45,15 @@ bool write_all(int descriptor, std::string_view bytes) {
 struct file_units::connection {
   std::filesystem::path path;
   int descriptor = -1;
-  // Whether the first write must empty the file first: a regular file that held something.
-  bool replace_on_write = false;
+  // Whether the file may hold something that the first write must remove:
+  // false only for a file this connection created.
+  bool may_hold_contents = true;
   std::string read_buffer;
   std::size_t read_position = 0;
   bool read_at_end = false;
 
-  connection(std::filesystem::path file_path, int fd, bool holds_contents)
-      : path(std::move(file_path)), descriptor(fd), replace_on_write(holds_contents) {}
+  connection(std::filesystem::path file_path, int fd, bool created)
+      : path(std::move(file_path)), descriptor(fd), may_hold_contents(!created) {}
   ~connection() {
     if (descriptor >= 0) {
       ::close(descriptor);
@@ -78,11 +79,17 @@ struct file_units::connection {
   }
 
   bool write_line(std::string_view line) {
-    if (replace_on_write) {
-      if (::ftruncate(descriptor, 0) != 0 || ::lseek(descriptor, 0, SEEK_SET) != 0) {
+    if (may_hold_contents) {
+      struct stat info {};
+      if (::fstat(descriptor, &info) != 0) {
         return false;
       }
-      replace_on_write = false;
+      // Devices and pipes have nothing to replace; an empty file neither.
+      if (S_ISREG(info.st_mode) && info.st_size > 0 &&
+          (::ftruncate(descriptor, 0) != 0 || ::lseek(descriptor, 0, SEEK_SET) != 0)) {
+        return false;
+      }
+      may_hold_contents = false;
     }
     // Line and line end in one write, so every record reaches the file at once.
     std::string record;
@@ -163,23 +170,24 @@ bool file_units::open(int unit, std::string_view name, file_status status) {
       flags |= O_CREAT;
       break;
   }
-  // Read and write where the file allows it; a file that allows only reading
-  // (its permissions, a read-only file system) is still connected, and a
-  // write to it fails then.
+  // Read and write where the file allows it (a directory fails here); a file
+  // that allows only reading (its permissions, a read-only file system) is
+  // still connected, and a write to it fails then.
   int descriptor = ::open(path.c_str(), flags | O_RDWR, 0666);
   if (descriptor < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
     descriptor = ::open(path.c_str(), flags | O_RDONLY, 0666);
+    struct stat info {};
+    if (descriptor >= 0 && (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))) {
+      ::close(descriptor);
+      return false;
+    }
   }
   if (descriptor < 0) {
     return false;
   }
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(descriptor);
-    return false;
-  }
-  const bool holds_contents = S_ISREG(info.st_mode) && info.st_size > 0;
-  table_.emplace(unit, std::make_unique<connection>(path, descriptor, holds_contents));
+  // O_EXCL succeeded: the file is new and empty.
+  const bool created = status == file_status::new_file;
+  table_.emplace(unit, std::make_unique<connection>(path, descriptor, created));
   return true;
 }
 
