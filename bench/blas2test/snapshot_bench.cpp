@@ -56,8 +56,9 @@ double snapshot_floor(const std::filesystem::path& directory) {
   return elapsed;
 }
 
-double full_run(const std::filesystem::path& directory) {
-  std::istringstream input("names.txt\n7\n");
+// A run of the names file `names` in `directory`.
+double full_run(const std::filesystem::path& directory, const std::string& names) {
+  std::istringstream input(names + "\n7\n");
   std::ostringstream output;
   kestrun::blas2test::file_units files(input, output, directory);
   const clock_type::time_point start = clock_type::now();
@@ -81,12 +82,23 @@ int main() {
   }
   const std::filesystem::path directory = pattern;
   std::filesystem::copy_file(BLAS2TEST_NAMES_FILE, directory / "names.txt");
+  // The same run with snapshot unit 0: the kernels and checkers alone.
+  {
+    std::ifstream shipped(BLAS2TEST_NAMES_FILE);
+    std::ofstream without(directory / "no-snapshot.txt");
+    int line_number = 0;
+    for (std::string line; std::getline(shipped, line);) {
+      without << (++line_number == 18 ? "SNAP UNIT     0" : line) << '\n';
+    }
+  }
 
   std::vector<double> floors;
   std::vector<double> runs;
+  std::vector<double> bare_runs;
   for (int k = 0; k < repetitions; ++k) {
     floors.push_back(snapshot_floor(directory));
-    runs.push_back(full_run(directory));
+    bare_runs.push_back(full_run(directory, "no-snapshot.txt"));
+    runs.push_back(full_run(directory, "names.txt"));
   }
   const std::string summary = [&] {
     std::ifstream in(directory / "summary.txt");
@@ -102,6 +114,7 @@ int main() {
               std::filesystem::temp_directory_path().c_str());
   std::printf("  full run, snapshot file on:             %7.3f s\n", run_time);
   std::printf("  snapshot file work alone (%d cases): %7.3f s\n", snapshot_cases, floor_time);
+  std::printf("  (full run, snapshot unit 0:             %7.3f s)\n", median(bare_runs));
   std::printf("  ratio full run / floor:                 %7.2f  (target <= 2.00)\n",
               run_time / floor_time);
   if (std::count(summary.begin(), summary.end(), '\n') != 16) {
