@@ -1,10 +1,11 @@
 // Time per call of kestrun through the reference host against the same LAPACK calls made directly.
 //
 // Prints Google Benchmark's table, then the ratio module/bare per order
-// (medians of the repetitions). OpenBLAS runs on one thread.
+// (best of 15 interleaved repetitions). OpenBLAS runs on one thread.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -91,14 +92,19 @@ void bare_lapack_sequence(benchmark::State& state, int n) {
   }
 }
 
-// Console output as usual, keeping each benchmark's median time per call.
+// The best repetition: the least disturbed by other work on the machine.
+double smallest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+// Console output as usual, keeping each benchmark's best time per call.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.aggregate_name == "min") {
+        best_[run.run_name.function_name] = run.GetAdjustedRealTime();
       }
     }
   }
@@ -106,15 +112,15 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   void print_ratios() const {
     std::printf("\norder  module via host (us)  bare LAPACK (us)  ratio (target <= 1.05)\n");
     for (const int n : orders) {
-      const double module_time = medians_.at("module_through_host/" + std::to_string(n));
-      const double bare_time = medians_.at("bare_lapack_sequence/" + std::to_string(n));
+      const double module_time = best_.at("module_through_host/" + std::to_string(n));
+      const double bare_time = best_.at("bare_lapack_sequence/" + std::to_string(n));
       std::printf("%5d  %20.3f  %16.3f  %6.3f\n", n, module_time, bare_time,
                   module_time / bare_time);
     }
   }
 
  private:
-  std::map<std::string, double> medians_;
+  std::map<std::string, double> best_;
 };
 
 // OpenBLAS reads its thread count when it is loaded, before main: without
@@ -138,11 +144,19 @@ int main(int argc, char** argv) {
           std::pair{"bare_lapack_sequence/", &bare_lapack_sequence}}) {
       benchmark::RegisterBenchmark((name + std::to_string(n)).c_str(), function, n)
           ->Unit(benchmark::kMicrosecond)
-          ->Repetitions(7)
+          ->Repetitions(15)
+          ->MinTime(0.1)
+          ->ComputeStatistics("min", smallest)
           ->ReportAggregatesOnly(true);
     }
   }
-  benchmark::Initialize(&argc, argv);
+  // Repetitions of all benchmarks run in random interleaved order, so that a
+  // change of machine load between them hits both sides of a ratio alike.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string interleaving = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleaving.data());
+  int argument_count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&argument_count, arguments.data());
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
