@@ -227,4 +227,17 @@ TEST(Program, ExportsItsXerblaAndNoKernel) {
   }
 }
 
+TEST(Program, ClosedStandardOutputEndsTheRunWithStatusZero) {
+  const kestrun::test_support::scratch_directory scratch;
+  std::filesystem::copy_file(BLAS2TEST_NAMES_FILE, scratch.file("names.txt"));
+  // The reader of the pipe is gone before the program starts and writes its prompt.
+  const std::string command = "cd " + quoted(scratch.path().string()) +
+                              " && (printf 'names.txt\\n7\\n' | (sleep 0.3; exec " +
+                              quoted(BLAS2TEST_PROGRAM) + "); echo $? > status.txt) | true";
+
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  EXPECT_EQ(scratch.read("status.txt"), "0\n");  // not killed by SIGPIPE
+}
+
 }  // namespace
