@@ -11,6 +11,7 @@
 // In the "N" forms a zero x(j) skips its column, diagonal included. Every
 // partial result is stored in single precision before the next term.
 #include "level2/internal/column_chains.hpp"
+#include "level2/internal/plain_form_blocks.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/strided_vector.hpp"
 #include "level2/internal/triangle_storage.hpp"
@@ -81,37 +82,6 @@ void product_any_increment(const Triangle& t, const float* a, strided_vector<flo
   }
 }
 
-// "N" forms with unit increment. Column j changes only the rows off its
-// diagonal and then x(j) itself, so x(j) is read once, and the rows of one
-// column, each updated once, may go in any order (ascending, which vectorises).
-template <class Triangle>
-void plain_product_unit_stride(const Triangle& t, const float* a, float* x, bool upper, bool unit) {
-  const index n = t.order();
-  const auto add_column = [&](index j) {
-    const float xj = x[j];
-    if (is_zero(xj)) {
-      return;
-    }
-    const float* column = a + t.column_offset(j);
-    const row_range rows = t.off_diagonal(j);
-    for (index i = rows.first; i < rows.end; ++i) {
-      x[i] = x[i] + xj * column[i];
-    }
-    if (!unit) {
-      x[j] = xj * column[j];
-    }
-  };
-  if (upper) {
-    for (index j = 0; j < n; ++j) {
-      add_column(j);
-    }
-  } else {
-    for (index j = n - 1; j >= 0; --j) {
-      add_column(j);
-    }
-  }
-}
-
 // Transposed forms with unit increment. Column j reads only elements of x
 // that no earlier column has changed, so chain_width columns run side by
 // side, each with its own accumulator, and are stored at the end of their
@@ -137,15 +107,29 @@ void transposed_product_unit_stride(const Triangle& t, const float* a, float* x,
         acc[c] = acc[c] * column[c][j];
       }
     }
-    const row_range common = common_rows<order>(rows);
-    for (int c = 0; c < chain_width; ++c) {
-      acc[c] = scalar_chain<chain_sign::add, order>(acc[c], column[c], x,
-                                                    rows_before<order>(rows[c], common));
-    }
-    bulk_chains<chain_sign::add, order>(column, x, common, acc);
-    for (int c = 0; c < chain_width; ++c) {
-      acc[c] = scalar_chain<chain_sign::add, order>(acc[c], column[c], x,
-                                                    rows_after<order>(rows[c], common));
+    const float* from_column[chain_width];
+    const float* from_x[chain_width];
+    if (equal_lengths(rows)) {
+      // A band: the chains go down their columns side by side, each from
+      // its own first row.
+      for (int c = 0; c < chain_width; ++c) {
+        from_column[c] = column[c] + rows[c].first;
+        from_x[c] = x + rows[c].first;
+      }
+      bulk_chains<chain_sign::add, order>(from_column, from_x, {0, rows[0].end - rows[0].first},
+                                          acc);
+    } else {
+      const row_range common = common_rows<order>(rows);
+      for (int c = 0; c < chain_width; ++c) {
+        acc[c] = scalar_chain<chain_sign::add, order>(acc[c], column[c], x,
+                                                      rows_before<order>(rows[c], common));
+        from_x[c] = x;
+      }
+      bulk_chains<chain_sign::add, order>(column, from_x, common, acc);
+      for (int c = 0; c < chain_width; ++c) {
+        acc[c] = scalar_chain<chain_sign::add, order>(acc[c], column[c], x,
+                                                      rows_after<order>(rows[c], common));
+      }
     }
     for (int c = 0; c < chain_width; ++c) {
       x[column_at(done + c)] = acc[c];
@@ -169,7 +153,8 @@ void triangular_product(const Triangle& t, const float* a, float* x, int incx,
     product_any_increment(t, a, strided_vector<float>(x, static_cast<int>(t.order()), incx),
                           options);
   } else if (!options.transposed) {
-    plain_product_unit_stride(t, a, x, options.upper, options.unit_diagonal);
+    plain_form_unit_stride<triangular_operation::product>(t, a, x, options.upper,
+                                                          options.unit_diagonal);
   } else if (options.upper) {
     transposed_product_unit_stride<chain_order::descending>(t, a, x, options.unit_diagonal);
   } else {

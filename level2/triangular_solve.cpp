@@ -12,6 +12,7 @@
 // In the "N" forms a zero x(j) skips its column, division included. Nothing
 // tests for a singular matrix: a zero divisor gives an infinity or a NaN.
 #include "level2/internal/column_chains.hpp"
+#include "level2/internal/plain_form_blocks.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/strided_vector.hpp"
 #include "level2/internal/triangle_storage.hpp"
@@ -82,38 +83,6 @@ void solve_any_increment(const Triangle& t, const float* a, strided_vector<float
   }
 }
 
-// "N" forms with unit increment. Column j changes x(j) once (the division),
-// then only the rows off its diagonal, so the quotient is read once and the
-// rows of one column, each updated once, may go in any order (ascending,
-// which vectorises).
-template <class Triangle>
-void plain_solve_unit_stride(const Triangle& t, const float* a, float* x, bool upper, bool unit) {
-  const index n = t.order();
-  const auto eliminate_column = [&](index j) {
-    if (is_zero(x[j])) {
-      return;
-    }
-    const float* column = a + t.column_offset(j);
-    if (!unit) {
-      x[j] = x[j] / column[j];
-    }
-    const float xj = x[j];
-    const row_range rows = t.off_diagonal(j);
-    for (index i = rows.first; i < rows.end; ++i) {
-      x[i] = x[i] - xj * column[i];
-    }
-  };
-  if (upper) {
-    for (index j = n - 1; j >= 0; --j) {
-      eliminate_column(j);
-    }
-  } else {
-    for (index j = 0; j < n; ++j) {
-      eliminate_column(j);
-    }
-  }
-}
-
 // Transposed forms with unit increment. chain_width columns run side by side:
 // first the terms of the rows solved before their block (all of them common
 // to the block's columns but at the band's edge), then, column after column,
@@ -137,18 +106,42 @@ void transposed_solve_unit_stride(const Triangle& t, const float* a, float* x, b
       rows[c] = t.off_diagonal(j);
       acc[c] = x[j];
     }
-    // The common rows and those before them lie outside the block (see
-    // common_rows): their values are final before the block starts.
-    const row_range common = common_rows<order>(rows);
-    for (int c = 0; c < chain_width; ++c) {
-      acc[c] = scalar_chain<chain_sign::subtract, order>(acc[c], column[c], x,
-                                                         rows_before<order>(rows[c], common));
+    const float* from_column[chain_width];
+    const float* from_x[chain_width];
+    row_range rest[chain_width];
+    const index length = rows[0].end - rows[0].first;
+    if (equal_lengths(rows) && length >= chain_width) {
+      // A band: the chains go down their columns side by side, each from
+      // its own first row, over all rows but the chain_width-1 last in their
+      // order, which are the only ones that can be the block's own columns.
+      const index shared = length - (chain_width - 1);
+      const row_range steps = order == chain_order::ascending ? row_range{0, shared}
+                                                              : row_range{length - shared, length};
+      for (int c = 0; c < chain_width; ++c) {
+        from_column[c] = column[c] + rows[c].first;
+        from_x[c] = x + rows[c].first;
+        rest[c] = order == chain_order::ascending
+                      ? row_range{rows[c].first + shared, rows[c].end}
+                      : row_range{rows[c].first, rows[c].first + chain_width - 1};
+      }
+      bulk_chains<chain_sign::subtract, order>(from_column, from_x, steps, acc);
+    } else {
+      // The common rows and those before them lie outside the block (see
+      // common_rows): their values are final before the block starts.
+      const row_range common = common_rows<order>(rows);
+      for (int c = 0; c < chain_width; ++c) {
+        acc[c] = scalar_chain<chain_sign::subtract, order>(acc[c], column[c], x,
+                                                           rows_before<order>(rows[c], common));
+        from_x[c] = x;
+        rest[c] = rows_after<order>(rows[c], common);
+      }
+      bulk_chains<chain_sign::subtract, order>(column, from_x, common, acc);
     }
-    bulk_chains<chain_sign::subtract, order>(column, x, common, acc);
+    // Then, column after column, the rows left, which may be the block's own
+    // columns just stored, and the division.
     for (int c = 0; c < chain_width; ++c) {
       const index j = column_at(done + c);
-      acc[c] = scalar_chain<chain_sign::subtract, order>(acc[c], column[c], x,
-                                                         rows_after<order>(rows[c], common));
+      acc[c] = scalar_chain<chain_sign::subtract, order>(acc[c], column[c], x, rest[c]);
       if (!unit) {
         acc[c] = acc[c] / column[c][j];
       }
@@ -172,7 +165,8 @@ void triangular_solve(const Triangle& t, const float* a, float* x, int incx,
   if (incx != 1) {
     solve_any_increment(t, a, strided_vector<float>(x, static_cast<int>(t.order()), incx), options);
   } else if (!options.transposed) {
-    plain_solve_unit_stride(t, a, x, options.upper, options.unit_diagonal);
+    plain_form_unit_stride<triangular_operation::solve>(t, a, x, options.upper,
+                                                        options.unit_diagonal);
   } else if (options.upper) {
     transposed_solve_unit_stride<chain_order::ascending>(t, a, x, options.unit_diagonal);
   } else {

@@ -1,5 +1,6 @@
-// Dot-product chains of several columns at once, for the transposed
-// triangular products and solves with unit increment.
+// Several columns at once, for the triangular products and solves with unit
+// increment: dot-product chains (the transposed forms) and column updates
+// (the "N" forms).
 //
 // A chain adds (or subtracts) the products a(i, c)·x(i) of one column c into
 // an accumulator one term at a time, each partial sum rounded to single
@@ -7,6 +8,12 @@
 // dependent additions; eight chains run side by side here so that their
 // additions overlap, and every chain still adds exactly its own terms in its
 // own order, so each result is bit for bit that of the one-term-at-a-time loop.
+//
+// A column update adds (or subtracts) m(c)·a(i, c) into every y(i) of a row
+// range. Several columns go over the rows together, y(i) receiving their terms
+// one at a time in column order, each sum rounded to single precision, so
+// again every stored value is that of the column-after-column loop; the
+// columns' elements stream from memory side by side.
 #ifndef KESTRUN_LEVEL2_INTERNAL_COLUMN_CHAINS_HPP
 #define KESTRUN_LEVEL2_INTERNAL_COLUMN_CHAINS_HPP
 
@@ -122,28 +129,43 @@ row_range rows_after(row_range own, row_range common) {
   }
 }
 
-// Runs the chains of chain_width columns over the common rows [rows.first,
-// rows.end): acc[c] receives a(i, c)·x(i) for every row i in the given order.
-// column[c] points at row 0 of column c; x is indexed directly.
+// True when every chain has the same number of rows, at least one: in band
+// storage, a block of columns away from the band's ends.
+inline bool equal_lengths(const row_range (&rows)[chain_width]) {
+  const index length = rows[0].end - rows[0].first;
+  for (const row_range& r : rows) {
+    if (r.end - r.first != length) {
+      return false;
+    }
+  }
+  return length > 0;
+}
+
+// Runs the chains of chain_width columns over rows [rows.first, rows.end)
+// counted from column[c] and x[c]: acc[c] receives column[c][i]·x[c][i] for
+// every i in the given order. With column[c] at row 0 of column c and every
+// x[c] at x(1), these are the rows all chains share; with both placed at each
+// column's own first row, they are the rows at the same distance from each
+// column's diagonal (the columns of a band).
 //
 // Rows go four at a time: the products of four rows of each column are formed
 // lane-wise (row per lane), turned so that a lane holds a column, and added
 // into the column accumulators one row after the other.
 template <chain_sign sign, chain_order order>
-void bulk_chains(const float* const (&column)[chain_width], const float* x, row_range rows,
-                 float (&acc)[chain_width]) {
+void bulk_chains(const float* const (&column)[chain_width], const float* const (&x)[chain_width],
+                 row_range rows, float (&acc)[chain_width]) {
   using chains_detail::lanes;
   lanes low;   // accumulators of columns 0 to 3
   lanes high;  // accumulators of columns 4 to 7
   std::memcpy(&low, &acc[0], sizeof low);
   std::memcpy(&high, &acc[4], sizeof high);
   const auto four_rows = [&](index i) {
-    lanes xs;
-    chains_detail::load(xs, x + i);
     lanes products[2][4];
     for (int c = 0; c < chain_width; ++c) {
       lanes a;
+      lanes xs;
       chains_detail::load(a, column[c] + i);
+      chains_detail::load(xs, x[c] + i);
       products[c / 4][c % 4] = a * xs;
     }
     lanes low_rows[4];
@@ -168,8 +190,89 @@ void bulk_chains(const float* const (&column)[chain_width], const float* x, row_
   }
   std::memcpy(&acc[0], &low, sizeof low);
   std::memcpy(&acc[4], &high, sizeof high);
-  for (int c = 0; c < chain_width; ++c) {
-    acc[c] = scalar_chain<sign, order>(acc[c], column[c], x, rest);
+  // The last rows, fewer than four, row by row so the chains overlap.
+  const auto row_terms = [&](index i) {
+    for (int c = 0; c < chain_width; ++c) {
+      acc[c] = chain_term<sign>(acc[c], column[c][i], x[c][i]);
+    }
+  };
+  if constexpr (order == chain_order::ascending) {
+    for (index i = rest.first; i < rest.end; ++i) {
+      row_terms(i);
+    }
+  } else {
+    for (index i = rest.end - 1; i >= rest.first; --i) {
+      row_terms(i);
+    }
+  }
+}
+
+// One term of a column update: y + m·a or y - m·a.
+template <chain_sign sign>
+inline float update_term(float y, float m, float a) {
+  if constexpr (sign == chain_sign::add) {
+    return y + m * a;
+  } else {
+    return y - m * a;
+  }
+}
+
+namespace chains_detail {
+
+template <chain_sign sign, int count>
+void bulk_updates_of(const float* const* column, const float* m, float* y, row_range rows) {
+  lanes multiplier[count];
+  for (int c = 0; c < count; ++c) {
+    multiplier[c] = lanes{m[c], m[c], m[c], m[c]};
+  }
+  index i = rows.first;
+  for (; rows.end - i >= 4; i += 4) {
+    lanes sum;
+    load(sum, y + i);
+    for (int c = 0; c < count; ++c) {
+      lanes a;
+      load(a, column[c] + i);
+      lane_term<sign>(sum, multiplier[c] * a);
+    }
+    std::memcpy(y + i, &sum, sizeof sum);
+  }
+  for (; i < rows.end; ++i) {
+    float sum = y[i];
+    for (int c = 0; c < count; ++c) {
+      sum = update_term<sign>(sum, m[c], column[c][i]);
+    }
+    y[i] = sum;
+  }
+}
+
+}  // namespace chains_detail
+
+// Rows [rows.first, rows.end) of y receive the terms m[c]·column[c][i] of
+// `count` columns (0 to chain_width), in column order: y(i) := y(i) ± m[0]·a0(i),
+// stored, then ± m[1]·a1(i), stored, and so on. column[c] points at row 0 of
+// column c; y is indexed directly.
+template <chain_sign sign>
+void bulk_updates(const float* const* column, const float* m, int count, float* y, row_range rows) {
+  using chains_detail::bulk_updates_of;
+  switch (count) {
+    case 1:
+      return bulk_updates_of<sign, 1>(column, m, y, rows);
+    case 2:
+      return bulk_updates_of<sign, 2>(column, m, y, rows);
+    case 3:
+      return bulk_updates_of<sign, 3>(column, m, y, rows);
+    case 4:
+      return bulk_updates_of<sign, 4>(column, m, y, rows);
+    case 5:
+      return bulk_updates_of<sign, 5>(column, m, y, rows);
+    case 6:
+      return bulk_updates_of<sign, 6>(column, m, y, rows);
+    case 7:
+      return bulk_updates_of<sign, 7>(column, m, y, rows);
+    case chain_width:
+      return bulk_updates_of<sign, chain_width>(column, m, y, rows);
+    default:  // no columns: nothing to add
+      return;
   }
 }
 
