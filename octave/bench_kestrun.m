@@ -3,7 +3,7 @@
 ## <= 1.05 at 50 and 100). Run with one BLAS thread:
 ##   OPENBLAS_NUM_THREADS=1 octave-cli --eval "addpath('build/dev/octave'); bench_kestrun"
 ## (the build copies this script beside kestrun.mex). Each figure is the
-## best of 7 alternating batches of direct calls, each batch about 0.1 s.
+## best of 15 alternating batches of direct calls, each about 0.05 s.
 function bench_kestrun ()
   randn ("seed", 1);
   printf ("order  kestrun (us)  sylvester (us)  kestrun/sylvester\n");
@@ -14,10 +14,10 @@ function bench_kestrun ()
     C = randn (n);
     tic ();
     X = sylvester (A, B, C);
-    calls = max (1, round (0.1 / max (toc (), 1e-6)));
+    calls = max (1, round (0.05 / max (toc (), 1e-6)));
     best_kestrun = inf;
     best_sylvester = inf;
-    for batch = 1:7
+    for batch = 1:15
       tic ();
       for k = 1:calls
         X = kestrun (A, B, C);
