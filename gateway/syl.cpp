@@ -65,7 +65,11 @@ syl_outcome syl(const double* a, const double* b, double* c, double* x, int n) {
   double* const ub = ta + nn;
   double* const tb = ub + nn;
   double* const w = tb + nn;
-  const schur_scratch shared{w + nn, w + nn + (n - 1), w + nn + 3 * n - 1, w + nn + 4 * n - 1};
+  double* const tau = w + nn;          // n − 1 elements
+  double* const work = tau + (n - 1);  // 2n
+  double* const wr = work + (n + n);   // n
+  double* const wi = wr + n;           // n, up to the end of the scratch
+  const schur_scratch shared{tau, work, wr, wi};
 
   if (!factorise(a, ua, ta, n, shared)) {
     return syl_outcome::schur_a_failed;
