@@ -88,11 +88,6 @@ int checked_order(const host_handle* arguments) {
   return static_cast<int>(rows);
 }
 
-void copy_from_host(host_handle array, double* work, host_int count) {
-  const host_address data = mxgetpr_(&array);
-  mxcopyptrtoreal8_(&data, work, &count);
-}
-
 void report_outcome(syl_outcome outcome) {
   switch (outcome) {
     case syl_outcome::solved:
@@ -130,11 +125,14 @@ void solve_sylvester_call(host_int result_count, host_handle* results, host_int 
     return;  // the solver's library routines reject an order of 0
   }
 
-  copy_from_host(arguments[0], a, count);
-  copy_from_host(arguments[1], b, count);
-  copy_from_host(arguments[2], c, count);
-  report_outcome(syl(a, b, c, x, m));
+  const host_address data_a = mxgetpr_(&arguments[0]);
+  const host_address data_b = mxgetpr_(&arguments[1]);
+  const host_address data_c = mxgetpr_(&arguments[2]);
   const host_address solution = mxgetpr_(&results[0]);
+  mxcopyptrtoreal8_(&data_a, a, &count);
+  mxcopyptrtoreal8_(&data_b, b, &count);
+  mxcopyptrtoreal8_(&data_c, c, &count);
+  report_outcome(syl(a, b, c, x, m));
   mxcopyreal8toptr_(x, &solution, &count);
 }
 
