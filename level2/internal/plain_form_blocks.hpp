@@ -1,5 +1,5 @@
-// The "N" forms of the triangular products and solves with unit increment,
-// chain_width columns at a time.
+// The "N" forms of the triangular products and solves with unit increment:
+// short columns one at a time, longer ones chain_width at a time.
 //
 // Products ("N"): column j adds x(j)·a(i, j) into the rows off its diagonal,
 // then x(j) := x(j)·a(j, j). Solves ("N"): x(j) := x(j) / a(j, j), then
@@ -8,8 +8,11 @@
 // order: products "U" 1 to n, "L" n down to 1; solves "U" n down to 1, "L" 1
 // to n.
 //
-// A block of consecutive columns is done in two passes, each element taking
-// the same terms in the same order as in the one-column loop.
+// Longer columns go chain_width at a time (plain_form_blocked), so that the
+// columns' elements stream from memory side by side and every element of x is
+// loaded and stored once per block. A block of consecutive columns is done in
+// two passes, each element taking the same terms in the same order as in the
+// one-column loop.
 //   1. The rows inside the block's span, which are the block's own columns:
 //      element by element, each one's terms from the block's columns summed in
 //      a register in column order, and the diagonal applied at its column's
@@ -31,8 +34,42 @@ namespace kestrun::level2::internal {
 
 enum class triangular_operation { product, solve };
 
+// Columns shorter than this go one at a time: in a narrow band the rows at a
+// block's edges, element by element, cost more than the shared rows gain.
+inline constexpr index blocked_column_length = 64;
+
+// One column after the other. Column j changes x(j) once (the division
+// before, or the multiplication after, its rows), so its multiplier is read
+// once; the rows of one column, each updated once, may go in any order
+// (ascending, which vectorises).
 template <triangular_operation operation, class Triangle>
-void plain_form_unit_stride(const Triangle& t, const float* a, float* x, bool upper, bool unit) {
+void plain_form_one_column(const Triangle& t, const float* a, float* x, bool upper, bool unit) {
+  constexpr bool solve = operation == triangular_operation::solve;
+  constexpr chain_sign sign = solve ? chain_sign::subtract : chain_sign::add;
+  const index n = t.order();
+  const bool ascending = upper != solve;
+  for (index step = 0; step < n; ++step) {
+    const index j = ascending ? step : n - 1 - step;
+    if (is_zero(x[j])) {
+      continue;
+    }
+    const float* column = a + t.column_offset(j);
+    if (solve && !unit) {
+      x[j] = x[j] / column[j];
+    }
+    const float xj = x[j];
+    const row_range rows = t.off_diagonal(j);
+    for (index i = rows.first; i < rows.end; ++i) {
+      x[i] = update_term<sign>(x[i], xj, column[i]);
+    }
+    if (!solve && !unit) {
+      x[j] = xj * column[j];
+    }
+  }
+}
+
+template <triangular_operation operation, class Triangle>
+void plain_form_blocked(const Triangle& t, const float* a, float* x, bool upper, bool unit) {
   constexpr bool solve = operation == triangular_operation::solve;
   constexpr chain_sign sign = solve ? chain_sign::subtract : chain_sign::add;
   const index n = t.order();
@@ -133,6 +170,15 @@ void plain_form_unit_stride(const Triangle& t, const float* a, float* x, bool up
     edge_rows({all.first, common.first});
     bulk_updates<sign>(outside_column, outside_multiplier, used, x, common);
     edge_rows({common.end, all.end});
+  }
+}
+
+template <triangular_operation operation, class Triangle>
+void plain_form_unit_stride(const Triangle& t, const float* a, float* x, bool upper, bool unit) {
+  if (t.longest_off_diagonal() < blocked_column_length) {
+    plain_form_one_column<operation>(t, a, x, upper, unit);
+  } else {
+    plain_form_blocked<operation>(t, a, x, upper, unit);
   }
 }
 

@@ -10,7 +10,8 @@
 // Example, upper packed, n = 3 (a11 a12 a22 a13 a23 a33): column offsets 0, 1, 3;
 // element (1, 2) (0-based) is at 3 + 1 = 4, a23.
 //
-// Nothing here checks its arguments: the kernels build these descriptions
+// longest_off_diagonal() is the largest number of off-diagonal rows of a
+// column. Nothing here checks its arguments: the kernels build these descriptions
 // only after their validity test.
 #ifndef KESTRUN_LEVEL2_INTERNAL_TRIANGLE_STORAGE_HPP
 #define KESTRUN_LEVEL2_INTERNAL_TRIANGLE_STORAGE_HPP
@@ -40,6 +41,7 @@ class full_triangle {
   index order() const { return n_; }
   index column_offset(index j) const { return full_position(1, j + 1, lda_); }
   row_range off_diagonal(index j) const { return off_diagonal_rows(upper_, n_, j); }
+  index longest_off_diagonal() const { return n_ - 1; }
 
  private:
   bool upper_;
@@ -64,6 +66,7 @@ class band_triangle {
     // Written so that a band as wide as the largest int cannot overflow.
     return {j + 1, k_ >= n_ - 1 - j ? n_ : j + 1 + k_};
   }
+  index longest_off_diagonal() const { return std::min(k_, n_ - 1); }
 
  private:
   bool upper_;
@@ -81,6 +84,7 @@ class packed_triangle {
     return upper_ ? upper_packed_position(1, j + 1) : lower_packed_position(1, j + 1, n_);
   }
   row_range off_diagonal(index j) const { return off_diagonal_rows(upper_, n_, j); }
+  index longest_off_diagonal() const { return n_ - 1; }
 
  private:
   bool upper_;

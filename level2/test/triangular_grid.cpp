@@ -12,15 +12,17 @@ namespace {
 
 enum class storage { full, band, packed };
 
-// Orders around the fast paths' block of eight columns and four rows.
-constexpr int orders[] = {1, 2, 3, 4, 7, 8, 9, 16, 17, 25, 40, 71};
+// Orders around the fast paths' block of eight columns and four rows, and
+// beyond the column length (64) from which the "N" forms go in blocks.
+constexpr int orders[] = {1, 2, 3, 4, 7, 8, 9, 16, 17, 25, 40, 71, 150};
 
-// Band widths for order n: none, narrow, about the block width, and reaching
-// or exceeding the whole triangle.
+// Band widths for order n: none, narrow, about the block width, about the
+// column length from which the "N" forms go in blocks, and reaching or
+// exceeding the whole triangle.
 std::vector<int> band_widths(int n) {
   std::vector<int> widths;
-  for (int k : {0, 1, 3, 7, 8, 9, n - 1, n + 2}) {
-    if (k >= 0) {
+  for (int k : {0, 1, 3, 7, 8, 9, 63, 66, n - 1, n + 2}) {
+    if (k >= 0 && (k < 63 || k < n - 1)) {
       widths.push_back(k);
     }
   }
