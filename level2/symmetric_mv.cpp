@@ -49,15 +49,89 @@ void upper_general(int n, float alpha, const float* x, int incx, float* y, int i
   }
 }
 
+// Interior sweeps of a band with k >= columns_per_sweep off-diagonals, where
+// every column of the sweep holds all k of them. The dot products need no y
+// and go first, by band rows (add_shifted_column_dots); the y updates follow
+// in the order of the one-column loops, the rows that not all the sweep's
+// columns reach taken row by row.
+
+// Upper band, columns j .. j+width-1 with j-1-k >= 0 (rows from 0).
+template <int width, typename Column>
+void upper_band_sweep(index j, int k, float alpha, const float* x, float* y, Column column) {
+  column_block<width> block;
+  const float* starts[width];
+  float temp1[width];
+  float temp2[width] = {};
+  for (int c = 0; c < width; ++c) {
+    const index jc = j + c;
+    block.column[c] = column(jc);
+    block.first[c] = jc - 1 - k;
+    block.last[c] = j - 2;
+    starts[c] = block.column[c] + block.first[c];
+    temp1[c] = alpha * x[jc - 1];
+  }
+  add_shifted_column_dots<width>(starts, k, x + block.first[0], temp2);
+  add_scaled_columns(block, temp1, y);
+  // The sweep's own triangle: row j-1+t first takes column j+t's diagonal
+  // term, then the terms of the later columns.
+  for (int t = 0; t < width; ++t) {
+    const index r = j - 1 + t;
+    float y_r = y[r] + temp1[t] * block.column[t][r] + alpha * temp2[t];
+    for (int c = t + 1; c < width; ++c) {
+      y_r = y_r + temp1[c] * block.column[c][r];
+    }
+    y[r] = y_r;
+  }
+}
+
+// Lower band, columns j .. j+width-1 with j+width-1+k <= n (rows from 0).
+template <int width, typename Column>
+void lower_band_sweep(index j, int k, float alpha, const float* x, float* y, Column column) {
+  column_block<width> block;
+  const float* starts[width];
+  float temp1[width];
+  float temp2[width] = {};
+  const index below = j + width - 1;  // first row below the sweep's triangle
+  for (int c = 0; c < width; ++c) {
+    const index jc = j + c;
+    block.column[c] = column(jc);
+    block.first[c] = below;
+    block.last[c] = jc - 1 + k;
+    starts[c] = block.column[c] + jc;
+    temp1[c] = alpha * x[jc - 1];
+  }
+  add_shifted_column_dots<width>(starts, k, x + j, temp2);
+  // The sweep's own triangle: row j-1+t takes the terms of the earlier
+  // columns, then column j+t's diagonal term.
+  for (int t = 0; t < width; ++t) {
+    const index r = j - 1 + t;
+    float y_r = y[r];
+    for (int c = 0; c < t; ++c) {
+      y_r = y_r + temp1[c] * block.column[c][r];
+    }
+    y[r] = y_r + temp1[t] * block.column[t][r];
+  }
+  add_scaled_columns(block, temp1, y);
+  for (int c = 0; c < width; ++c) {
+    y[j + c - 1] = y[j + c - 1] + alpha * temp2[c];
+  }
+}
+
 // Upper triangle with unit increments: columns go in sweeps of
 // columns_per_sweep over the rows above the sweep's first column; the
 // triangle that the sweep's columns share with their diagonals follows column
 // by column, in the order of the one-column loop.
+// band_k is the band's number of off-diagonals, or -1 for a full triangle.
 template <typename Column, typename FirstRow>
-void upper_unit(int n, float alpha, const float* x, float* y, Column column, FirstRow first_row) {
+void upper_unit(int n, float alpha, const float* x, float* y, Column column, FirstRow first_row,
+                int band_k) {
   constexpr int width = columns_per_sweep;
   index j = 1;
   for (; j + width - 1 <= n; j += width) {
+    if (band_k >= width && j - 1 - band_k >= 0) {
+      upper_band_sweep<width>(j, band_k, alpha, x, y, column);
+      continue;
+    }
     column_block<width> block;
     float temp1[width];
     float temp2[width] = {};
@@ -132,11 +206,17 @@ void lower_general(int n, float alpha, const float* x, int incx, float* y, int i
 // rows below the sweep go through all its columns at once; the closing term
 // alpha*temp2 of each diagonal comes last (no later term of the sweep touches
 // those elements).
+// band_k is the band's number of off-diagonals, or -1 for a full triangle.
 template <typename Column, typename LastRow>
-void lower_unit(int n, float alpha, const float* x, float* y, Column column, LastRow last_row) {
+void lower_unit(int n, float alpha, const float* x, float* y, Column column, LastRow last_row,
+                int band_k) {
   constexpr int width = columns_per_sweep;
   index j = 1;
   for (; j + width - 1 <= n; j += width) {
+    if (band_k >= width && j + width - 1 + band_k <= n) {
+      lower_band_sweep<width>(j, band_k, alpha, x, y, column);
+      continue;
+    }
     column_block<width> block;
     float temp1[width];
     float temp2[width] = {};
@@ -189,7 +269,7 @@ void lower_unit(int n, float alpha, const float* x, float* y, Column column, Las
 template <typename Column, typename FirstRow, typename LastRow>
 void symmetric_product(const char* uplo, fortran_length uplo_len, int n, float alpha,
                        const float* x, int incx, float beta, float* y, int incy, Column column,
-                       FirstRow upper_first_row, LastRow lower_last_row) {
+                       FirstRow upper_first_row, LastRow lower_last_row, int band_k) {
   if (is_zero(alpha) && is_one(beta)) {
     return;
   }
@@ -200,13 +280,13 @@ void symmetric_product(const char* uplo, fortran_length uplo_len, int n, float a
   const bool unit = incx == 1 && incy == 1;
   if (option_is(uplo, uplo_len, "U")) {
     if (unit) {
-      upper_unit(n, alpha, x, y, column, upper_first_row);
+      upper_unit(n, alpha, x, y, column, upper_first_row, band_k);
     } else {
       upper_general(n, alpha, x, incx, y, incy, column, upper_first_row);
     }
   } else {
     if (unit) {
-      lower_unit(n, alpha, x, y, column, lower_last_row);
+      lower_unit(n, alpha, x, y, column, lower_last_row, band_k);
     } else {
       lower_general(n, alpha, x, incx, y, incy, column, lower_last_row);
     }
@@ -225,7 +305,7 @@ void symmetric_matrix_vector(const char* uplo, fortran_length uplo_len, int n, f
   symmetric_product(
       uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
       [a, lda](index j) { return a + full_position(1, j, lda); }, [](index) { return index{0}; },
-      [n](index) { return index{n} - 1; });
+      [n](index) { return index{n} - 1; }, -1);
 }
 
 // y := alpha*A*x + beta*y, A symmetric band of order n with k off-diagonals.
@@ -239,12 +319,13 @@ void symmetric_band_matrix_vector(const char* uplo, fortran_length uplo_len, int
     symmetric_product(
         uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
         [a, lda, k](index j) { return a + upper_band_position(1, j, k, lda); },
-        [k](index j) { return std::max<index>(0, j - 1 - k); }, [](index) { return index{0}; });
+        [k](index j) { return std::max<index>(0, j - 1 - k); }, [](index) { return index{0}; }, k);
   } else {
     symmetric_product(
         uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
         [a, lda](index j) { return a + lower_band_position(1, j, lda); },
-        [](index) { return index{0}; }, [n, k](index j) { return std::min<index>(n, j + k) - 1; });
+        [](index) { return index{0}; }, [n, k](index j) { return std::min<index>(n, j + k) - 1; },
+        k);
   }
 }
 
@@ -259,12 +340,12 @@ void symmetric_packed_matrix_vector(const char* uplo, fortran_length uplo_len, i
     symmetric_product(
         uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
         [ap](index j) { return ap + upper_packed_position(1, j); }, [](index) { return index{0}; },
-        [](index) { return index{0}; });
+        [](index) { return index{0}; }, -1);
   } else {
     symmetric_product(
         uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
         [ap, n](index j) { return ap + lower_packed_position(1, j, n); },
-        [](index) { return index{0}; }, [n](index) { return index{n} - 1; });
+        [](index) { return index{0}; }, [n](index) { return index{n} - 1; }, -1);
   }
 }
 
