@@ -116,8 +116,8 @@ void transposed_product_unit_stride(const Triangle& t, const float* a, float* x,
         from_column[c] = column[c] + rows[c].first;
         from_x[c] = x + rows[c].first;
       }
-      bulk_chains<chain_sign::add, order>(from_column, from_x, {0, rows[0].end - rows[0].first},
-                                          acc);
+      bulk_chains<chain_sign::add, order, chain_x::per_column>(
+          from_column, from_x, {0, rows[0].end - rows[0].first}, acc);
     } else {
       const row_range common = common_rows<order>(rows);
       for (int c = 0; c < chain_width; ++c) {
@@ -125,7 +125,7 @@ void transposed_product_unit_stride(const Triangle& t, const float* a, float* x,
                                                       rows_before<order>(rows[c], common));
         from_x[c] = x;
       }
-      bulk_chains<chain_sign::add, order>(column, from_x, common, acc);
+      bulk_chains<chain_sign::add, order, chain_x::shared>(column, from_x, common, acc);
       for (int c = 0; c < chain_width; ++c) {
         acc[c] = scalar_chain<chain_sign::add, order>(acc[c], column[c], x,
                                                       rows_after<order>(rows[c], common));

@@ -124,7 +124,8 @@ void transposed_solve_unit_stride(const Triangle& t, const float* a, float* x, b
                       ? row_range{rows[c].first + shared, rows[c].end}
                       : row_range{rows[c].first, rows[c].first + chain_width - 1};
       }
-      bulk_chains<chain_sign::subtract, order>(from_column, from_x, steps, acc);
+      bulk_chains<chain_sign::subtract, order, chain_x::per_column>(from_column, from_x, steps,
+                                                                    acc);
     } else {
       // The common rows and those before them lie outside the block (see
       // common_rows): their values are final before the block starts.
@@ -135,7 +136,7 @@ void transposed_solve_unit_stride(const Triangle& t, const float* a, float* x, b
         from_x[c] = x;
         rest[c] = rows_after<order>(rows[c], common);
       }
-      bulk_chains<chain_sign::subtract, order>(column, from_x, common, acc);
+      bulk_chains<chain_sign::subtract, order, chain_x::shared>(column, from_x, common, acc);
     }
     // Then, column after column, the rows left, which may be the block's own
     // columns just stored, and the division.

@@ -27,6 +27,10 @@ namespace kestrun::level2::internal {
 enum class chain_order { ascending, descending };
 enum class chain_sign { add, subtract };
 
+// Whether the chains of bulk_chains read one x (shared: every x[c] is x[0],
+// which is then loaded once per row) or each its own.
+enum class chain_x { shared, per_column };
+
 // Number of columns that bulk_chains runs side by side.
 inline constexpr int chain_width = 8;
 
@@ -151,7 +155,7 @@ inline bool equal_lengths(const row_range (&rows)[chain_width]) {
 // Rows go four at a time: the products of four rows of each column are formed
 // lane-wise (row per lane), turned so that a lane holds a column, and added
 // into the column accumulators one row after the other.
-template <chain_sign sign, chain_order order>
+template <chain_sign sign, chain_order order, chain_x x_of>
 void bulk_chains(const float* const (&column)[chain_width], const float* const (&x)[chain_width],
                  row_range rows, float (&acc)[chain_width]) {
   using chains_detail::lanes;
@@ -165,7 +169,7 @@ void bulk_chains(const float* const (&column)[chain_width], const float* const (
       lanes a;
       lanes xs;
       chains_detail::load(a, column[c] + i);
-      chains_detail::load(xs, x[c] + i);
+      chains_detail::load(xs, x[x_of == chain_x::shared ? 0 : c] + i);
       products[c / 4][c % 4] = a * xs;
     }
     lanes low_rows[4];
