@@ -10,3 +10,11 @@ target_compile_options(kestrun_compile_options INTERFACE
 if(KESTRUN_WERROR)
   target_compile_options(kestrun_compile_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
 endif()
+
+# On 32-bit x86 the default arithmetic unit is the x87, which keeps float
+# temporaries in 80-bit registers. Storing every assigned variable rounds it to
+# its declared precision, so the 32-bit build computes what the 64-bit build
+# computes (up to the rare double rounding of one operation).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_compile_options(kestrun_compile_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-ffloat-store>)
+endif()
