@@ -120,10 +120,8 @@ std::vector<triangular_case> option_cases(triangular_kernel kernel, int n, int k
   return cases;
 }
 
+// Both calls run the same loops, so this holds in every build, x87 included.
 TEST(TriangularKernels, TransCIsTransT) {
-  if (!rounds_to_single()) {
-    GTEST_SKIP() << "x87 arithmetic: bit-for-bit comparison does not apply";
-  }
   const kernel_set library = linked_kernel_set();
   test_random random(5);
   for (const triangular_kernel& kernel : all_kernels) {
@@ -162,7 +160,7 @@ TEST(TriangularKernels, BandAndPackedFormsMatchFullStorage) {
     const triangular_kernel full = solve ? all_kernels[3] : all_kernels[0];
     const triangular_kernel band = solve ? all_kernels[4] : all_kernels[1];
     const triangular_kernel packed = solve ? all_kernels[5] : all_kernels[2];
-    for (int n : {1, 5, 17, 40}) {
+    for (int n : {1, 5, 17, 40, 100}) {
       for (int incx : {1, -1, 2, -3}) {
         for (const triangular_case& c : option_cases(full, n, 0, n + 1, incx)) {
           const square_matrix m = case_matrix(random, c);
