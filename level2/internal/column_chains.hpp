@@ -159,11 +159,13 @@ template <chain_sign sign, chain_order order, chain_x x_of>
 void bulk_chains(const float* const (&column)[chain_width], const float* const (&x)[chain_width],
                  row_range rows, float (&acc)[chain_width]) {
   using chains_detail::lanes;
-  lanes low;   // accumulators of columns 0 to 3
-  lanes high;  // accumulators of columns 4 to 7
-  std::memcpy(&low, &acc[0], sizeof low);
-  std::memcpy(&high, &acc[4], sizeof high);
-  const auto four_rows = [&](index i) {
+  // Accumulators of columns 0 to 3 and 4 to 7, built element-wise so that
+  // they can stay in registers.
+  lanes low{acc[0], acc[1], acc[2], acc[3]};
+  lanes high{acc[4], acc[5], acc[6], acc[7]};
+  row_range rest = rows;
+  while (rest.end - rest.first >= 4) {
+    const index i = order == chain_order::ascending ? rest.first : rest.end - 4;
     lanes products[2][4];
     for (int c = 0; c < chain_width; ++c) {
       lanes a;
@@ -181,19 +183,16 @@ void bulk_chains(const float* const (&column)[chain_width], const float* const (
       chains_detail::lane_term<sign>(low, low_rows[r]);
       chains_detail::lane_term<sign>(high, high_rows[r]);
     }
-  };
-  row_range rest = rows;
-  if constexpr (order == chain_order::ascending) {
-    for (; rest.end - rest.first >= 4; rest.first += 4) {
-      four_rows(rest.first);
-    }
-  } else {
-    for (; rest.end - rest.first >= 4; rest.end -= 4) {
-      four_rows(rest.end - 4);
+    if constexpr (order == chain_order::ascending) {
+      rest.first += 4;
+    } else {
+      rest.end -= 4;
     }
   }
-  std::memcpy(&acc[0], &low, sizeof low);
-  std::memcpy(&acc[4], &high, sizeof high);
+  for (int l = 0; l < 4; ++l) {
+    acc[l] = low[l];
+    acc[4 + l] = high[l];
+  }
   // The last rows, fewer than four, row by row so the chains overlap.
   const auto row_terms = [&](index i) {
     for (int c = 0; c < chain_width; ++c) {
