@@ -8,7 +8,11 @@ cd "$root"
 
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target kestrun_module kestrun-host blas2test
+log=build/dev/run-example-build.log
+if ! cmake --build --preset dev -j "$(nproc)" --target kestrun_module kestrun_octave_module kestrun-host blas2test >"$log" 2>&1; then
+  cat "$log"
+  exit 1
+fi
 
 echo "== Solving A*X + X*B = C (examples/sylvester) through the reference host"
 build/dev/host/kestrun-host build/dev/gateway/kestrun.mexa64 \
