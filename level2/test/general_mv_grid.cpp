@@ -75,8 +75,10 @@ std::vector<call_record> sgbmv_grid(const kernel_set& kernels) {
   struct shape {
     int m, n, kl, ku;
   };
-  const shape shapes[] = {{1, 1, 0, 0},   {7, 5, 1, 2},    {9, 13, 0, 3},
-                          {40, 37, 5, 9}, {37, 40, 12, 3}, {20, 18, 30, 25}};
+  // The last shape has more than 32 consecutive rows whose band columns all
+  // lie inside the matrix, and rows below the last column's band.
+  const shape shapes[] = {{1, 1, 0, 0},    {7, 5, 1, 2},     {9, 13, 0, 3},   {40, 37, 5, 9},
+                          {37, 40, 12, 3}, {20, 18, 30, 25}, {110, 90, 7, 10}};
   test_random random(12);
   for (const char* trans : trans_options) {
     for (const shape s : shapes) {
