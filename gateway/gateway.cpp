@@ -64,8 +64,7 @@ void require_size(host_handle array, char name, host_size order) {
   }
 }
 
-void require_square(host_handle array, char name) {
-  const host_size rows = mxgetm_(&array);
+void require_square(host_handle array, char name, host_size rows) {
   const host_size columns = mxgetn_(&array);
   if (rows != columns) {
     raise_formatted("%c must be square, not %lld-by-%lld.", name, static_cast<long long>(rows),
@@ -82,7 +81,7 @@ int checked_order(const host_handle* arguments) {
   if (rows > max_order) {
     raise(size_above_limit);
   }
-  require_square(arguments[0], 'A');
+  require_square(arguments[0], 'A', rows);
   require_size(arguments[1], 'B', rows);
   require_size(arguments[2], 'C', rows);
   return static_cast<int>(rows);

@@ -249,6 +249,12 @@ TEST(Gateway, RaisesAnErrorWhenTheSchurFactorisationFails) {
   EXPECT_EQ(error_of(1, abc), "The Schur factorisation of B did not converge.");
 }
 
+TEST(Gateway, CallsRequestingMoreResultsThanTheHostTableHoldsAreRefusedByTheHost) {
+  const std::vector<host_array> abc = regular_equation(2, 3);
+
+  EXPECT_THROW(module().call(loaded_module::max_results + 1, abc), host_fault);
+}
+
 TEST(Gateway, ReportsItsCompatibilityText) { EXPECT_EQ(module().version(), "MATLAB 5 compatible"); }
 
 }  // namespace

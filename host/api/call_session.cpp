@@ -1,7 +1,6 @@
 // The arrays and warnings of the module call in progress: handle and data-range checks.
 #include "host/api/call_session.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "host/api/module_errors.h"
@@ -15,14 +14,16 @@ host_handle handle_of(const host_array& array) { return reinterpret_cast<host_ha
 
 // True when count doubles from `address` lie inside the data of `array`.
 bool holds_range(const host_array& array, host_address address, host_int count) {
-  if (array.real.empty()) {
-    return false;
-  }
   const auto begin = reinterpret_cast<std::uintptr_t>(array.real.data());
-  const auto end = begin + array.real.size() * sizeof(double);
-  const auto first = static_cast<std::uintptr_t>(address);
-  return first >= begin && first < end && (first - begin) % sizeof(double) == 0 &&
-         static_cast<std::uintptr_t>(count) <= (end - first) / sizeof(double);
+  const auto first = static_cast<std::uintptr_t>(address) - begin;  // wraps when below
+  return first % sizeof(double) == 0 && first / sizeof(double) < array.real.size() &&
+         static_cast<std::size_t>(count) <= array.real.size() - first / sizeof(double);
+}
+
+void require_count(host_int count) {
+  if (count < 0) {
+    throw host_fault("negative element count " + std::to_string(count));
+  }
 }
 
 }  // namespace
@@ -31,9 +32,12 @@ call_session::call_session(std::span<const host_array> arguments) : arguments_(a
   if (open_session != nullptr) {
     throw host_fault("a module call is already in progress");
   }
-  argument_handles_.reserve(arguments.size());
-  for (const host_array& argument : arguments) {
-    argument_handles_.push_back(handle_of(argument));
+  if (arguments.size() > max_arguments) {
+    throw host_fault("a module call takes at most " + std::to_string(max_arguments) +
+                     " arguments, not " + std::to_string(arguments.size()));
+  }
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    argument_handles_[k] = handle_of(arguments[k]);
   }
   open_session = this;
 }
@@ -41,48 +45,49 @@ call_session::call_session(std::span<const host_array> arguments) : arguments_(a
 call_session::~call_session() { open_session = nullptr; }
 
 call_session& call_session::current() {
-  if (open_session == nullptr) {
+  if (open_session == nullptr) [[unlikely]] {
     throw host_fault("a host operation was called outside a module call");
   }
   return *open_session;
 }
 
-const host_array& call_session::array(host_handle handle) const {
-  for (const host_array& argument : arguments_) {
-    if (handle_of(argument) == handle) {
-      return argument;
+std::size_t call_session::created_slot(host_handle handle) const {
+  for (std::size_t slot = 0; slot < created_count_; ++slot) {
+    if (created_[slot] && handle_of(*created_[slot]) == handle) {
+      return slot;
     }
   }
-  for (const auto& created : created_) {
-    if (handle_of(*created) == handle) {
-      return *created;
-    }
+  return created_count_;
+}
+
+const host_array& call_session::created_array(host_handle handle) const {
+  const std::size_t slot = created_slot(handle);
+  if (slot == created_count_) {
+    throw host_fault("unknown array handle " + std::to_string(handle));
   }
-  throw host_fault("unknown array handle " + std::to_string(handle));
+  return *created_[slot];
 }
 
 host_handle call_session::create(host_array array) {
-  created_.push_back(std::make_unique<host_array>(std::move(array)));
-  return handle_of(*created_.back());
+  if (created_count_ == max_created) {
+    throw host_fault("a module call creates at most " + std::to_string(max_created) + " arrays");
+  }
+  return handle_of(created_[created_count_++].emplace(std::move(array)));
 }
 
 host_array call_session::take_result(host_handle handle) {
-  const auto found = std::find_if(created_.begin(), created_.end(), [handle](const auto& created) {
-    return handle_of(*created) == handle;
-  });
-  if (found == created_.end()) {
+  const std::size_t slot = created_slot(handle);
+  if (slot == created_count_) {
     throw host_fault("result handle " + std::to_string(handle) +
                      " is not an array created during the call");
   }
-  host_array result = std::move(**found);
-  created_.erase(found);
+  host_array result = std::move(*created_[slot]);
+  created_[slot].reset();
   return result;
 }
 
 const double* call_session::readable_data(host_address address, host_int count) const {
-  if (count < 0) {
-    throw host_fault("negative element count " + std::to_string(count));
-  }
+  require_count(count);
   if (count == 0) {
     return nullptr;
   }
@@ -91,8 +96,8 @@ const double* call_session::readable_data(host_address address, host_int count) 
       return reinterpret_cast<const double*>(address);
     }
   }
-  for (const auto& created : created_) {
-    if (holds_range(*created, address, count)) {
+  for (std::size_t slot = 0; slot < created_count_; ++slot) {
+    if (created_[slot] && holds_range(*created_[slot], address, count)) {
       return reinterpret_cast<const double*>(address);
     }
   }
@@ -101,14 +106,12 @@ const double* call_session::readable_data(host_address address, host_int count) 
 }
 
 double* call_session::writable_data(host_address address, host_int count) {
-  if (count < 0) {
-    throw host_fault("negative element count " + std::to_string(count));
-  }
+  require_count(count);
   if (count == 0) {
     return nullptr;
   }
-  for (const auto& created : created_) {
-    if (holds_range(*created, address, count)) {
+  for (std::size_t slot = 0; slot < created_count_; ++slot) {
+    if (created_[slot] && holds_range(*created_[slot], address, count)) {
       return reinterpret_cast<double*>(address);
     }
   }

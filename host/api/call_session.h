@@ -2,7 +2,10 @@
 #ifndef KESTRUN_HOST_API_CALL_SESSION_H
 #define KESTRUN_HOST_API_CALL_SESSION_H
 
-#include <memory>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,12 +16,19 @@
 namespace kestrun::host {
 
 // Opened around one call of a module's gateway; the host operations act on
-// the open session. Arguments are borrowed and read-only; arrays
-// created during the call belong to the session until taken as results.
+// the open session. Arguments are borrowed and read-only; arrays created
+// during the call belong to the session until taken as results. A handle is
+// the address of its host_array. The tables are fixed, so a call allocates
+// nothing but the data of the arrays it creates: at most `max_arguments`
+// arguments (more throw host_fault when the session opens) and
+// `max_created` created arrays (one more throws host_fault).
 // One session at a time per process (the gateways are not reentrant):
 // opening a second one throws host_fault.
 class call_session {
  public:
+  static constexpr std::size_t max_arguments = 16;
+  static constexpr std::size_t max_created = 4;
+
   explicit call_session(std::span<const host_array> arguments);
   ~call_session();
   call_session(const call_session&) = delete;
@@ -28,9 +38,19 @@ class call_session {
   static call_session& current();
 
   // The handle table the gateway receives: one handle per argument.
-  const std::vector<host_handle>& argument_handles() const { return argument_handles_; }
+  std::span<const host_handle> argument_handles() const {
+    return {argument_handles_.data(), arguments_.size()};
+  }
   // The array behind a handle of this call; host_fault when unknown.
-  const host_array& array(host_handle handle) const;
+  const host_array& array(host_handle handle) const {
+    // An argument's handle lies in the argument table, at a whole element.
+    const std::uintptr_t offset =
+        static_cast<std::uintptr_t>(handle) - reinterpret_cast<std::uintptr_t>(arguments_.data());
+    if (offset % sizeof(host_array) == 0 && offset / sizeof(host_array) < arguments_.size()) {
+      return arguments_[offset / sizeof(host_array)];
+    }
+    return created_array(handle);
+  }
   host_handle create(host_array array);
   // Moves the created array out as a result; host_fault when `handle` is
   // not an array created in this call.
@@ -46,9 +66,16 @@ class call_session {
   std::vector<std::string> take_warnings() { return std::move(warnings_); }
 
  private:
+  // The created array behind `handle`; host_fault when there is none.
+  const host_array& created_array(host_handle handle) const;
+  // The slot of the created array behind `handle`; created_count_ when there is none.
+  std::size_t created_slot(host_handle handle) const;
+
   std::span<const host_array> arguments_;
-  std::vector<host_handle> argument_handles_;
-  std::vector<std::unique_ptr<host_array>> created_;
+  std::array<host_handle, max_arguments> argument_handles_;
+  // Slots 0 .. created_count_ - 1 have been used; a taken result leaves its slot empty.
+  std::array<std::optional<host_array>, max_created> created_;
+  std::size_t created_count_ = 0;
   std::vector<std::string> warnings_;
 };
 

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 #include "host/api/call_session.h"
 #include "host/api/module_errors.h"
@@ -50,19 +52,22 @@ std::string loaded_module::version() const { return version_(); }
 
 call_result loaded_module::call(host_int result_count,
                                 std::span<const host_array> arguments) const {
+  if (result_count > max_results) {
+    throw host_fault("a module call requests at most " + std::to_string(max_results) +
+                     " results, not " + std::to_string(result_count));
+  }
   call_session session(arguments);
   // A statement call still gets one entry, where a result may be left.
-  std::vector<host_handle> result_table(static_cast<std::size_t>(std::max(result_count, 1)), 0);
+  const auto entries = static_cast<std::size_t>(std::max(result_count, 1));
+  std::array<host_handle, max_results> result_table;
+  std::fill_n(result_table.begin(), entries, 0);
   const auto argument_count = static_cast<host_int>(arguments.size());
 
   gateway_(&result_count, result_table.data(), &argument_count, session.argument_handles().data());
 
   call_result outcome;
-  for (const host_handle handle : result_table) {
-    if (handle == 0) {
-      break;
-    }
-    outcome.results.push_back(session.take_result(handle));
+  for (std::size_t k = 0; k < entries && result_table[k] != 0; ++k) {
+    outcome.results.push_back(session.take_result(result_table[k]));
   }
   outcome.warnings = session.take_warnings();
   return outcome;

@@ -25,6 +25,8 @@ struct call_result {
 // loaded or either symbol is missing. Unloaded on destruction.
 class loaded_module {
  public:
+  static constexpr host_int max_results = 16;
+
   explicit loaded_module(const std::string& path);
   ~loaded_module();
   loaded_module(const loaded_module&) = delete;
@@ -37,7 +39,9 @@ class loaded_module {
   // with `result_count` requested results (0 for a statement call). The
   // arguments are only lent to the module. Throws module_error with the
   // module's text when it raises an error, host_fault when it misuses a host
-  // operation; created arrays are released either way.
+  // operation; created arrays are released either way. At most
+  // `max_results` requested results and call_session::max_arguments
+  // arguments: more throw host_fault.
   call_result call(host_int result_count, std::span<const host_array> arguments) const;
 
  private:

@@ -70,5 +70,33 @@ TEST_F(HostOperations, RefuseMisuse) {
   EXPECT_THROW(call_session{arguments}, host_fault);  // one call at a time
 }
 
+TEST_F(HostOperations, RefuseMoreCreatedArraysThanTheSessionHolds) {
+  const host_size one = 1;
+  const host_int real = 0;
+  for (std::size_t k = 0; k < call_session::max_created; ++k) {
+    mxcreatedoublematrix_(&one, &one, &real);
+  }
+
+  EXPECT_THROW(mxcreatedoublematrix_(&one, &one, &real), host_fault);
+}
+
+TEST_F(HostOperations, ForgetATakenResult) {
+  const host_size one = 1;
+  const host_int real = 0;
+  const host_handle created = mxcreatedoublematrix_(&one, &one, &real);
+
+  session.take_result(created);
+
+  EXPECT_THROW(mxgetm_(&created), host_fault);
+  EXPECT_THROW(session.take_result(created), host_fault);
+}
+
+TEST(CallSession, RefusesMoreArgumentsThanItsHandleTable) {
+  const std::vector<host_array> arguments(call_session::max_arguments + 1,
+                                          host_array::double_matrix(1, 1, {1.0}));
+
+  EXPECT_THROW(call_session{arguments}, host_fault);
+}
+
 }  // namespace
 }  // namespace kestrun::host
