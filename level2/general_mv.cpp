@@ -1,6 +1,7 @@
 // General matrix-vector products: sgemv (full storage) and sgbmv (band storage).
 #include <algorithm>
 
+#include "level2/internal/band_rows_wide.hpp"
 #include "level2/internal/beta_pass.hpp"
 #include "level2/internal/column_sweep.hpp"
 #include "level2/internal/storage.hpp"
@@ -220,7 +221,9 @@ void general_band_matrix_vector(const char* trans, fortran_length trans_len, int
   const auto column = [a, ku, lda](index j) { return band_column(a, j, ku, lda); };
   if (option_is(trans, trans_len, "N")) {
     if (incx == 1 && incy == 1) {
-      column_form_unit<band_columns_per_sweep>(n, alpha, x, y, band_rows, column);
+      if (!add_general_band_columns_by_rows(m, n, kl, ku, alpha, a, lda, x, y)) {
+        column_form_unit<band_columns_per_sweep>(n, alpha, x, y, band_rows, column);
+      }
       return;
     }
     index jx = kx;
