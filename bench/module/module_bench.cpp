@@ -112,8 +112,13 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   void print_ratios() const {
     std::printf("\norder  module via host (us)  bare LAPACK (us)  ratio (target <= 1.05)\n");
     for (const int n : orders) {
-      const double module_time = best_.at("module_through_host/" + std::to_string(n));
-      const double bare_time = best_.at("bare_lapack_sequence/" + std::to_string(n));
+      const auto module_run = best_.find("module_through_host/" + std::to_string(n));
+      const auto bare_run = best_.find("bare_lapack_sequence/" + std::to_string(n));
+      if (module_run == best_.end() || bare_run == best_.end()) {
+        continue;  // left out by --benchmark_filter
+      }
+      const double module_time = module_run->second;
+      const double bare_time = bare_run->second;
       std::printf("%5d  %20.3f  %16.3f  %6.3f\n", n, module_time, bare_time,
                   module_time / bare_time);
     }
