@@ -4,6 +4,7 @@
 #include "level2/internal/band_rows_wide.hpp"
 #include "level2/internal/beta_pass.hpp"
 #include "level2/internal/column_sweep.hpp"
+#include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/level2.h"
 
@@ -244,7 +245,9 @@ void general_band_matrix_vector(const char* trans, fortran_length trans_len, int
     }
   } else {
     if (incx == 1 && incy == 1) {
-      dot_form_unit(n, alpha, x, y, band_rows, column, true);
+      if (!add_general_band_dots_wide(m, n, kl, ku, alpha, a, lda, x, y)) {
+        dot_form_unit(n, alpha, x, y, band_rows, column, true);
+      }
       return;
     }
     index jy = ky;

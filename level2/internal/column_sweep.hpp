@@ -15,6 +15,7 @@
 
 #include <cstring>
 
+#include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 
 namespace kestrun::level2::internal {
@@ -190,11 +191,17 @@ void sweep(const column_block<K>& block, const float* scale_in, float* y, const 
 // length-1 in ascending order, column[c] pointing at the first element of
 // column c and x at the vector element of the first column's first row.
 // The elements of one band row of the K columns go through one vector, so
-// no column needs rows of its own outside the vector loop.
+// no column needs rows of its own outside the vector loop; eight columns go
+// through one 256-bit vector where the processor has AVX2.
 template <int K>
 void add_shifted_column_dots(const float* const* column, index length, const float* x, float* sum) {
   using sweep_detail::vector4;
   static_assert(K % 4 == 0, "columns go through vector registers four at a time");
+  if constexpr (K == 8) {
+    if (add_shifted_column_dots_wide(column, length, x, sum)) {
+      return;
+    }
+  }
   constexpr int groups = K / 4;
   vector4 chains[groups];
   for (int g = 0; g < groups; ++g) {
