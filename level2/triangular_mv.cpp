@@ -10,6 +10,7 @@
 //   "T","L": columns 1 to n, the same with the rows below.
 // In the "N" forms a zero x(j) skips its column, diagonal included. Every
 // partial result is stored in single precision before the next term.
+#include "level2/internal/band_rows_wide.hpp"
 #include "level2/internal/column_chains.hpp"
 #include "level2/internal/plain_form_blocks.hpp"
 #include "level2/internal/storage.hpp"
@@ -186,6 +187,10 @@ void stbmv_(const char* uplo, const char* trans, const char* diag, const int* n,
   const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
   // LDA >= K+1, written so that K = INT_MAX cannot overflow.
   if (!options || *n <= 0 || *k < 0 || *lda <= *k) {
+    return;
+  }
+  if (*incx == 1 && !options->transposed && options->upper &&
+      upper_band_product_by_rows(*n, *k, a, *lda, x, options->unit_diagonal)) {
     return;
   }
   triangular_product(band_triangle(options->upper, *n, *k, *lda), a, x, *incx, *options);

@@ -41,8 +41,9 @@ constexpr int lanes = 8;
 // Steps k_begin .. k_end-1 of `blocks` row blocks (see add_row_blocks): block
 // b's elements at step k start at column[b] (advanced by `step` per step),
 // its x element is xs[k + b*lanes]. masked: only the lanes marked by `inside`
-// take part. may_skip: some x elements may be zero.
-template <int blocks, bool masked, bool may_skip>
+// take part. may_skip: some x elements may be zero. scaled: the multiplier of
+// a column is alpha*x(c), otherwise x(c).
+template <int blocks, bool masked, bool may_skip, bool scaled>
 __attribute__((target("avx2"))) inline void add_steps(__m256 (&sums)[blocks],
                                                       const float* (&column)[blocks], index step,
                                                       const float* xs, __m256 alphas,
@@ -55,7 +56,10 @@ __attribute__((target("avx2"))) inline void add_steps(__m256 (&sums)[blocks],
       if (may_skip && is_zero(*x_c)) {
         continue;
       }
-      const __m256 scale = _mm256_mul_ps(alphas, _mm256_broadcast_ss(x_c));
+      __m256 scale = _mm256_broadcast_ss(x_c);
+      if constexpr (scaled) {
+        scale = _mm256_mul_ps(alphas, scale);
+      }
       if constexpr (masked) {
         const __m256 terms = _mm256_mul_ps(scale, _mm256_maskload_ps(elements, inside));
         sums[b] =
@@ -81,18 +85,21 @@ __attribute__((target("avx2"))) inline __m256i lanes_inside(index k, index width
 // Rows r .. r + blocks*lanes - 1 (only the first `rows` of them when blocks
 // is 1), steps k_begin .. k_end-1: at step k row block b (rows r+b*lanes ..)
 // takes column r-kl+k+b*lanes, whose band holds all of the block's rows for
-// lanes-1 <= k <= kl+ku. The steps must name columns inside the matrix.
-template <int blocks, bool may_skip>
+// lanes-1 <= k <= kl+ku. The steps must name columns inside the matrix. The
+// rows start from start[0 ..] and end in y[r ..]; every x element is read
+// before y is stored.
+template <int blocks, bool may_skip, bool scaled>
 __attribute__((target("avx2"))) inline void add_row_blocks(const general_band& band, float alpha,
-                                                           const float* x, float* y, index r,
-                                                           int rows, index k_begin, index k_end) {
+                                                           const float* x, const float* start,
+                                                           float* y, index r, int rows,
+                                                           index k_begin, index k_end) {
   const index width = band.kl + band.ku;
   const index step = band.lda - 1;
   const __m256i rows_inside = lanes_inside(lanes - 1, lanes, rows);
   __m256 sums[blocks];
   const float* column[blocks];
   for (int b = 0; b < blocks; ++b) {
-    sums[b] = _mm256_maskload_ps(y + r + b * lanes, rows_inside);
+    sums[b] = _mm256_maskload_ps(start + b * lanes, rows_inside);
     column[b] = band.a + (r - band.kl + k_begin + b * lanes) * step + band.ku + r + b * lanes;
   }
   const __m256 alphas = _mm256_set1_ps(alpha);
@@ -101,14 +108,14 @@ __attribute__((target("avx2"))) inline void add_row_blocks(const general_band& b
       std::min(k_end, std::max<index>(k_begin, rows == lanes ? lanes - 1 : k_end));
   const index whole_end = std::max(whole_begin, std::min(k_end, width + 1));
   for (index k = k_begin; k < whole_begin; ++k) {
-    add_steps<blocks, true, may_skip>(sums, column, step, xs, alphas, lanes_inside(k, width, rows),
-                                      k, k + 1);
+    add_steps<blocks, true, may_skip, scaled>(sums, column, step, xs, alphas,
+                                              lanes_inside(k, width, rows), k, k + 1);
   }
-  add_steps<blocks, false, may_skip>(sums, column, step, xs, alphas, rows_inside, whole_begin,
-                                     whole_end);
+  add_steps<blocks, false, may_skip, scaled>(sums, column, step, xs, alphas, rows_inside,
+                                             whole_begin, whole_end);
   for (index k = whole_end; k < k_end; ++k) {
-    add_steps<blocks, true, may_skip>(sums, column, step, xs, alphas, lanes_inside(k, width, rows),
-                                      k, k + 1);
+    add_steps<blocks, true, may_skip, scaled>(sums, column, step, xs, alphas,
+                                              lanes_inside(k, width, rows), k, k + 1);
   }
   for (int b = 0; b < blocks; ++b) {
     _mm256_maskstore_ps(y + r + b * lanes, rows_inside, sums[b]);
@@ -123,9 +130,12 @@ inline index first_zero(const float* x, index from, index n) {
   return from;
 }
 
+// start(r, rows, buffer) returns where rows r .. r+rows-1 start from: y + r,
+// or buffer (room for four blocks) filled with their starting values.
+template <bool scaled, typename Start>
 __attribute__((target("avx2"))) inline void add_columns_by_rows(const general_band& band,
                                                                 float alpha, const float* x,
-                                                                float* y) {
+                                                                float* y, Start start) {
   constexpr int tile_rows = 4 * lanes;
   const index steps = band.kl + band.ku + lanes;
   // Rows r .. r+tile_rows-1 have all their columns inside the matrix when
@@ -134,26 +144,28 @@ __attribute__((target("avx2"))) inline void add_columns_by_rows(const general_ba
   // The first zero x element not before the current tile's first column;
   // it only moves forward.
   index zero = -1;
+  float buffer[tile_rows];
   index r = 0;
   while (r < band.m) {
     if (r >= band.kl && r + tile_rows - 1 <= last_inner) {
       if (zero < r - band.kl) {
         zero = first_zero(x, r - band.kl, band.n);
       }
+      const float* from = start(r, tile_rows, buffer);
       if (zero <= r + tile_rows - 1 + band.ku) {
-        add_row_blocks<4, true>(band, alpha, x, y, r, lanes, 0, steps);
+        add_row_blocks<4, true, scaled>(band, alpha, x, from, y, r, lanes, 0, steps);
       } else {
-        add_row_blocks<4, false>(band, alpha, x, y, r, lanes, 0, steps);
+        add_row_blocks<4, false, scaled>(band, alpha, x, from, y, r, lanes, 0, steps);
       }
       r += tile_rows;
     } else {
       // Steps whose column r-kl+k lies inside the matrix.
       const index k_begin = std::max<index>(0, band.kl - r);
       const index k_end = std::min(steps, band.n + band.kl - r);
-      if (k_begin < k_end) {
-        const int rows = static_cast<int>(std::min<index>(lanes, band.m - r));
-        add_row_blocks<1, true>(band, alpha, x, y, r, rows, k_begin, k_end);
-      }
+      const int rows = static_cast<int>(std::min<index>(lanes, band.m - r));
+      const float* from = start(r, rows, buffer);
+      add_row_blocks<1, true, scaled>(band, alpha, x, from, y, r, rows, k_begin,
+                                      std::max(k_begin, k_end));
       r += lanes;
     }
   }
@@ -169,17 +181,46 @@ inline bool add_general_band_columns_by_rows(int m, int n, int kl, int ku, float
   if (!__builtin_cpu_supports("avx2")) {
     return false;
   }
-  band_rows_detail::add_columns_by_rows({a, m, n, kl, ku, lda}, alpha, x, y);
+  band_rows_detail::add_columns_by_rows<true>({a, m, n, kl, ku, lda}, alpha, x, y,
+                                              [y](index r, int, float*) { return y + r; });
+  return true;
+}
+
+// x := A*x in place for an upper triangular band matrix of order n with k
+// off-diagonals (diagonal in array row k) and unit increment: row i becomes
+// x(i)*a(i, i) (x(i) unchanged when it is zero or the diagonal is a unit one),
+// then takes x(j)*a(i, j) for j = i+1 .. i+k with x(j) != 0 in ascending j,
+// from the original x(j): the values of the column form, columns 1 to n.
+// Returns false, having done nothing, when the processor lacks AVX2.
+inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, float* x,
+                                       bool unit_diagonal) {
+  if (!__builtin_cpu_supports("avx2")) {
+    return false;
+  }
+  // The band without its diagonal: rows j-k .. j-1 of column j.
+  const band_rows_detail::general_band strict{a, n, n, -1, k, lda};
+  band_rows_detail::add_columns_by_rows<false>(
+      strict, 1.0f, x, x, [=](index r, int rows, float* buffer) {
+        for (int t = 0; t < rows; ++t) {
+          float v = x[r + t];
+          if (!unit_diagonal && !is_zero(v)) {
+            v = v * a[(r + t) * static_cast<index>(lda) + k];
+          }
+          buffer[t] = v;
+        }
+        return static_cast<const float*>(buffer);
+      });
   return true;
 }
 
 #else
 
-// 32-bit builds keep the four-lane sweeps.
+// 32-bit builds keep the four-lane sweeps and the column form.
 inline bool add_general_band_columns_by_rows(int, int, int, int, float, const float*, int,
                                              const float*, float*) {
   return false;
 }
+inline bool upper_band_product_by_rows(int, int, const float*, int, float*, bool) { return false; }
 
 #endif
 
