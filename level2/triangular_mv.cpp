@@ -13,6 +13,7 @@
 #include "level2/internal/band_rows_wide.hpp"
 #include "level2/internal/column_chains.hpp"
 #include "level2/internal/plain_form_blocks.hpp"
+#include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/strided_vector.hpp"
 #include "level2/internal/triangle_storage.hpp"
@@ -189,8 +190,10 @@ void stbmv_(const char* uplo, const char* trans, const char* diag, const int* n,
   if (!options || *n <= 0 || *k < 0 || *lda <= *k) {
     return;
   }
-  if (*incx == 1 && !options->transposed && options->upper &&
-      upper_band_product_by_rows(*n, *k, a, *lda, x, options->unit_diagonal)) {
+  if (*incx == 1 && options->upper &&
+      (options->transposed
+           ? upper_band_transposed_product_wide(*n, *k, a, *lda, x, options->unit_diagonal)
+           : upper_band_product_by_rows(*n, *k, a, *lda, x, options->unit_diagonal))) {
     return;
   }
   triangular_product(band_triangle(options->upper, *n, *k, *lda), a, x, *incx, *options);

@@ -31,16 +31,26 @@ namespace shifted_dots_detail {
 constexpr int lanes = 8;
 
 // The dot products of groups*lanes columns, one chain vector per group of
-// eight, so that the groups' additions overlap.
-template <int groups>
+// eight, so that the groups' additions overlap. descending: the band rows go
+// from length-1 down to 0 instead.
+template <int groups, bool descending = false>
 __attribute__((target("avx2"))) inline void add_dots(const float* const* column, index length,
                                                      const float* x, float* sum) {
   __m256 chains[groups];
   for (int g = 0; g < groups; ++g) {
     chains[g] = _mm256_loadu_ps(sum + g * lanes);
   }
-  index b = 0;
-  for (; b + 3 < length; b += 4) {
+  // Band row b of every group, its eight elements gathered one by one.
+  const auto add_row = [&](index b) __attribute__((target("avx2"))) {
+    for (int g = 0; g < groups; ++g) {
+      const float* const* own = column + g * lanes;
+      const __m256 row = _mm256_setr_ps(own[0][b], own[1][b], own[2][b], own[3][b], own[4][b],
+                                        own[5][b], own[6][b], own[7][b]);
+      chains[g] = _mm256_add_ps(chains[g], _mm256_mul_ps(row, _mm256_loadu_ps(x + g * lanes + b)));
+    }
+  };
+  // Band rows b .. b+3, in the chains' order.
+  const auto add_rows = [&](index b) __attribute__((target("avx2"))) {
     for (int g = 0; g < groups; ++g) {
       const float* const* own = column + g * lanes;
       // p[c] holds band rows b..b+3 of column c (low half) and column c+4.
@@ -55,18 +65,28 @@ __attribute__((target("avx2"))) inline void add_dots(const float* const* column,
       const __m256 t3 = _mm256_unpackhi_ps(p[2], p[3]);
       const __m256 rows[4] = {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xee),
                               _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xee)};
-      for (int k = 0; k < 4; ++k) {
+      for (int step = 0; step < 4; ++step) {
+        const int k = descending ? 3 - step : step;
         chains[g] = _mm256_add_ps(chains[g],
                                   _mm256_mul_ps(rows[k], _mm256_loadu_ps(x + g * lanes + b + k)));
       }
     }
-  }
-  for (; b < length; ++b) {
-    for (int g = 0; g < groups; ++g) {
-      const float* const* own = column + g * lanes;
-      const __m256 row = _mm256_setr_ps(own[0][b], own[1][b], own[2][b], own[3][b], own[4][b],
-                                        own[5][b], own[6][b], own[7][b]);
-      chains[g] = _mm256_add_ps(chains[g], _mm256_mul_ps(row, _mm256_loadu_ps(x + g * lanes + b)));
+  };
+  if constexpr (descending) {
+    index b = length;
+    for (; b % 4 != 0; --b) {
+      add_row(b - 1);
+    }
+    for (; b > 0; b -= 4) {
+      add_rows(b - 4);
+    }
+  } else {
+    index b = 0;
+    for (; b + 3 < length; b += 4) {
+      add_rows(b);
+    }
+    for (; b < length; ++b) {
+      add_row(b);
     }
   }
   for (int g = 0; g < groups; ++g) {
@@ -117,6 +137,58 @@ __attribute__((target("avx2"))) inline void general_band_dots(index m, index n, 
   }
 }
 
+// x(c .. c+groups*lanes-1) of the transposed upper band product, columns
+// all of whose k band rows lie inside the matrix: each chain starts from
+// x(c)*a(c, c) (x(c) for a unit diagonal) and adds rows c-1 down to c-k.
+template <int groups>
+__attribute__((target("avx2"))) inline void upper_band_transposed_columns(const float* a, index lda,
+                                                                          index k, float* x,
+                                                                          bool unit_diagonal,
+                                                                          index c) {
+  const float* column[groups * lanes];
+  float acc[groups * lanes];
+  for (int t = 0; t < groups * lanes; ++t) {
+    column[t] = a + (c + t) * lda;
+    acc[t] = x[c + t];
+    if (!unit_diagonal) {
+      acc[t] = acc[t] * column[t][k];
+    }
+  }
+  add_dots<groups, true>(column, k, x + c - k, acc);
+  for (int t = 0; t < groups * lanes; ++t) {
+    x[c + t] = acc[t];
+  }
+}
+
+__attribute__((target("avx2"))) inline void upper_band_transposed_product(index n, index k,
+                                                                          const float* a, index lda,
+                                                                          float* x,
+                                                                          bool unit_diagonal) {
+  // Columns go from n-1 down: a column reads only rows above it, which no
+  // later column changes. Column c holds all k band rows when c >= k.
+  index j = n - 1;
+  while (j >= 0) {
+    if (j - (2 * lanes - 1) >= k) {
+      upper_band_transposed_columns<2>(a, lda, k, x, unit_diagonal, j - (2 * lanes - 1));
+      j -= 2 * lanes;
+    } else if (j - (lanes - 1) >= k) {
+      upper_band_transposed_columns<1>(a, lda, k, x, unit_diagonal, j - (lanes - 1));
+      j -= lanes;
+    } else {
+      const float* column = a + j * lda + k - j;
+      float acc = x[j];
+      if (!unit_diagonal) {
+        acc = acc * column[j];
+      }
+      for (index i = j - 1; i >= std::max<index>(0, j - k); --i) {
+        acc = acc + column[i] * x[i];
+      }
+      x[j] = acc;
+      --j;
+    }
+  }
+}
+
 }  // namespace shifted_dots_detail
 
 // The dot products above, column[c] pointing at the first element of column c
@@ -146,6 +218,20 @@ inline bool add_general_band_dots_wide(int m, int n, int kl, int ku, float alpha
   return true;
 }
 
+// x := A'*x in place for an upper triangular band matrix of order n with k
+// off-diagonals (diagonal in array row k) and unit increment, columns n down
+// to 1: x(j) := x(j)*a(j, j) (not for a unit diagonal), then a(i, j)*x(i)
+// added for i = j-1 down to j-k, each sum rounded. Returns false, having done
+// nothing, when the processor lacks AVX2.
+inline bool upper_band_transposed_product_wide(int n, int k, const float* a, int lda, float* x,
+                                               bool unit_diagonal) {
+  if (!__builtin_cpu_supports("avx2")) {
+    return false;
+  }
+  shifted_dots_detail::upper_band_transposed_product(n, k, a, lda, x, unit_diagonal);
+  return true;
+}
+
 #else
 
 // 32-bit builds keep the four-lane versions.
@@ -154,6 +240,9 @@ inline bool add_shifted_column_dots_wide(const float* const*, index, const float
 }
 inline bool add_general_band_dots_wide(int, int, int, int, float, const float*, int, const float*,
                                        float*) {
+  return false;
+}
+inline bool upper_band_transposed_product_wide(int, int, const float*, int, float*, bool) {
   return false;
 }
 
