@@ -13,6 +13,7 @@
 // tests for a singular matrix: a zero divisor gives an infinity or a NaN.
 #include "level2/internal/column_chains.hpp"
 #include "level2/internal/plain_form_blocks.hpp"
+#include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/strided_vector.hpp"
 #include "level2/internal/triangle_storage.hpp"
@@ -199,6 +200,10 @@ void stbsv_(const char* uplo, const char* trans, const char* diag, const int* n,
   const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
   // LDA >= K+1, written so that K = INT_MAX cannot overflow.
   if (!options || *n <= 0 || *k < 0 || *lda <= *k) {
+    return;
+  }
+  if (*incx == 1 && options->upper && options->transposed &&
+      upper_band_transposed_solve_wide(*n, *k, a, *lda, x, options->unit_diagonal)) {
     return;
   }
   triangular_solve(band_triangle(options->upper, *n, *k, *lda), a, x, *incx, *options);

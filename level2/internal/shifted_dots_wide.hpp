@@ -32,21 +32,24 @@ constexpr int lanes = 8;
 
 // The dot products of groups*lanes columns, one chain vector per group of
 // eight, so that the groups' additions overlap. descending: the band rows go
-// from length-1 down to 0 instead.
-template <int groups, bool descending = false>
+// from length-1 down to 0 instead. subtract: the chains subtract their terms.
+template <int groups, bool descending = false, bool subtract = false>
 __attribute__((target("avx2"))) inline void add_dots(const float* const* column, index length,
                                                      const float* x, float* sum) {
   __m256 chains[groups];
   for (int g = 0; g < groups; ++g) {
     chains[g] = _mm256_loadu_ps(sum + g * lanes);
   }
+  const auto add_term = [](__m256 & chain, __m256 term) __attribute__((target("avx2"))) {
+    chain = subtract ? _mm256_sub_ps(chain, term) : _mm256_add_ps(chain, term);
+  };
   // Band row b of every group, its eight elements gathered one by one.
   const auto add_row = [&](index b) __attribute__((target("avx2"))) {
     for (int g = 0; g < groups; ++g) {
       const float* const* own = column + g * lanes;
       const __m256 row = _mm256_setr_ps(own[0][b], own[1][b], own[2][b], own[3][b], own[4][b],
                                         own[5][b], own[6][b], own[7][b]);
-      chains[g] = _mm256_add_ps(chains[g], _mm256_mul_ps(row, _mm256_loadu_ps(x + g * lanes + b)));
+      add_term(chains[g], _mm256_mul_ps(row, _mm256_loadu_ps(x + g * lanes + b)));
     }
   };
   // Band rows b .. b+3, in the chains' order.
@@ -67,8 +70,7 @@ __attribute__((target("avx2"))) inline void add_dots(const float* const* column,
                               _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xee)};
       for (int step = 0; step < 4; ++step) {
         const int k = descending ? 3 - step : step;
-        chains[g] = _mm256_add_ps(chains[g],
-                                  _mm256_mul_ps(rows[k], _mm256_loadu_ps(x + g * lanes + b + k)));
+        add_term(chains[g], _mm256_mul_ps(rows[k], _mm256_loadu_ps(x + g * lanes + b + k)));
       }
     }
   };
@@ -189,6 +191,51 @@ __attribute__((target("avx2"))) inline void upper_band_transposed_product(index 
   }
 }
 
+__attribute__((target("avx2"))) inline void upper_band_transposed_solve(index n, index k,
+                                                                        const float* a, index lda,
+                                                                        float* x,
+                                                                        bool unit_diagonal) {
+  // Columns go from 0 up. In a block of eight columns j .. j+7 with j >= k,
+  // band rows 0 .. k-8 of every column lie above the block and are solved:
+  // those go as above; each column's last seven rows, which may be the
+  // block's own, follow column after column.
+  constexpr index tail = lanes - 1;
+  index j = 0;
+  while (j < n) {
+    if (k >= lanes && j >= k && j + tail < n) {
+      const float* column[lanes];
+      float acc[lanes];
+      for (int t = 0; t < lanes; ++t) {
+        column[t] = a + (j + t) * lda;
+        acc[t] = x[j + t];
+      }
+      add_dots<1, false, true>(column, k - tail, x + j - k, acc);
+      for (int t = 0; t < lanes; ++t) {
+        float v = acc[t];
+        for (index b = k - tail; b < k; ++b) {
+          v = v - column[t][b] * x[j + t - k + b];
+        }
+        if (!unit_diagonal) {
+          v = v / column[t][k];
+        }
+        x[j + t] = v;
+      }
+      j += lanes;
+    } else {
+      const float* column = a + j * lda + k - j;
+      float v = x[j];
+      for (index i = std::max<index>(0, j - k); i < j; ++i) {
+        v = v - column[i] * x[i];
+      }
+      if (!unit_diagonal) {
+        v = v / column[j];
+      }
+      x[j] = v;
+      ++j;
+    }
+  }
+}
+
 }  // namespace shifted_dots_detail
 
 // The dot products above, column[c] pointing at the first element of column c
@@ -232,6 +279,21 @@ inline bool upper_band_transposed_product_wide(int n, int k, const float* a, int
   return true;
 }
 
+// Solves A'*z = x in place for an upper triangular band matrix of order n
+// with k off-diagonals (diagonal in array row k) and unit increment, columns
+// 1 to n: a(i, j)*x(i) subtracted from x(j) for i = j-k up to j-1, each
+// difference rounded, then the division by a(j, j) (not for a unit
+// diagonal). Returns false, having done nothing, when the processor lacks
+// AVX2.
+inline bool upper_band_transposed_solve_wide(int n, int k, const float* a, int lda, float* x,
+                                             bool unit_diagonal) {
+  if (!__builtin_cpu_supports("avx2")) {
+    return false;
+  }
+  shifted_dots_detail::upper_band_transposed_solve(n, k, a, lda, x, unit_diagonal);
+  return true;
+}
+
 #else
 
 // 32-bit builds keep the four-lane versions.
@@ -243,6 +305,9 @@ inline bool add_general_band_dots_wide(int, int, int, int, float, const float*, 
   return false;
 }
 inline bool upper_band_transposed_product_wide(int, int, const float*, int, float*, bool) {
+  return false;
+}
+inline bool upper_band_transposed_solve_wide(int, int, const float*, int, float*, bool) {
   return false;
 }
 
