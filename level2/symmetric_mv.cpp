@@ -6,6 +6,7 @@
 // triangle, and the range of the column's off-diagonal rows.
 #include <algorithm>
 
+#include "level2/internal/band_rows_wide.hpp"
 #include "level2/internal/beta_pass.hpp"
 #include "level2/internal/column_sweep.hpp"
 #include "level2/internal/storage.hpp"
@@ -264,12 +265,18 @@ void lower_unit(int n, float alpha, const float* x, float* y, Column column, Las
   }
 }
 
+// No wide-vector path: the loops below serve.
+constexpr auto no_wide_path = [](float, const float*, float*) { return false; };
+
 // Steps common to the three kernels after their validity test: the quick
-// return, the beta pass, and the loop of the named triangle.
-template <typename Column, typename FirstRow, typename LastRow>
+// return, the beta pass, and the loop of the named triangle. With unit
+// increments the upper triangle goes first to wide_upper(alpha, x, y), which
+// returns false when it has done nothing.
+template <typename Column, typename FirstRow, typename LastRow, typename WideUpper>
 void symmetric_product(const char* uplo, fortran_length uplo_len, int n, float alpha,
                        const float* x, int incx, float beta, float* y, int incy, Column column,
-                       FirstRow upper_first_row, LastRow lower_last_row, int band_k) {
+                       FirstRow upper_first_row, LastRow lower_last_row, int band_k,
+                       WideUpper wide_upper) {
   if (is_zero(alpha) && is_one(beta)) {
     return;
   }
@@ -280,7 +287,9 @@ void symmetric_product(const char* uplo, fortran_length uplo_len, int n, float a
   const bool unit = incx == 1 && incy == 1;
   if (option_is(uplo, uplo_len, "U")) {
     if (unit) {
-      upper_unit(n, alpha, x, y, column, upper_first_row, band_k);
+      if (!wide_upper(alpha, x, y)) {
+        upper_unit(n, alpha, x, y, column, upper_first_row, band_k);
+      }
     } else {
       upper_general(n, alpha, x, incx, y, incy, column, upper_first_row);
     }
@@ -305,7 +314,7 @@ void symmetric_matrix_vector(const char* uplo, fortran_length uplo_len, int n, f
   symmetric_product(
       uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
       [a, lda](index j) { return a + full_position(1, j, lda); }, [](index) { return index{0}; },
-      [n](index) { return index{n} - 1; }, -1);
+      [n](index) { return index{n} - 1; }, -1, no_wide_path);
 }
 
 // y := alpha*A*x + beta*y, A symmetric band of order n with k off-diagonals.
@@ -319,13 +328,16 @@ void symmetric_band_matrix_vector(const char* uplo, fortran_length uplo_len, int
     symmetric_product(
         uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
         [a, lda, k](index j) { return a + upper_band_position(1, j, k, lda); },
-        [k](index j) { return std::max<index>(0, j - 1 - k); }, [](index) { return index{0}; }, k);
+        [k](index j) { return std::max<index>(0, j - 1 - k); }, [](index) { return index{0}; }, k,
+        [=](float alpha_, const float* x_, float* y_) {
+          return symmetric_upper_band_by_rows(n, k, alpha_, a, lda, x_, y_);
+        });
   } else {
     symmetric_product(
         uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
         [a, lda](index j) { return a + lower_band_position(1, j, lda); },
         [](index) { return index{0}; }, [n, k](index j) { return std::min<index>(n, j + k) - 1; },
-        k);
+        k, no_wide_path);
   }
 }
 
@@ -340,12 +352,12 @@ void symmetric_packed_matrix_vector(const char* uplo, fortran_length uplo_len, i
     symmetric_product(
         uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
         [ap](index j) { return ap + upper_packed_position(1, j); }, [](index) { return index{0}; },
-        [](index) { return index{0}; }, -1);
+        [](index) { return index{0}; }, -1, no_wide_path);
   } else {
     symmetric_product(
         uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
         [ap, n](index j) { return ap + lower_packed_position(1, j, n); },
-        [](index) { return index{0}; }, [n](index) { return index{n} - 1; }, -1);
+        [](index) { return index{0}; }, [n](index) { return index{n} - 1; }, -1, no_wide_path);
   }
 }
 

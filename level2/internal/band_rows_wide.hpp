@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 
 #if defined(__x86_64__)
@@ -213,6 +214,55 @@ inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, fl
   return true;
 }
 
+// y := y + alpha*A*x for a symmetric band matrix of order n, upper band with
+// k off-diagonals (diagonal in array row k) stored, unit increments, after
+// the beta pass. Row i first becomes y(i) + (alpha*x(i))*a(i, i) +
+// alpha*temp2(i), left to right, temp2(i) being column i's dot product with
+// x over rows i-k .. i-1 in ascending order; then it takes
+// (alpha*x(j))*a(i, j) for j = i+1 .. i+k in ascending j: the values of the
+// column loop, which adds column j's terms to the rows above it after the
+// earlier columns. Returns false, having done nothing, when the processor
+// lacks AVX2.
+inline bool symmetric_upper_band_by_rows(int n, int k, float alpha, const float* a, int lda,
+                                         const float* x, float* y) {
+  if (!__builtin_cpu_supports("avx2")) {
+    return false;
+  }
+  const index ld = lda;
+  const band_rows_detail::general_band strict{a, n, n, -1, k, lda};
+  band_rows_detail::add_columns_by_rows<true>(
+      strict, alpha, x, y, [=](index r, int rows, float* buffer) __attribute__((target("avx2"))) {
+        // temp2 of columns r .. r+rows-1: eight at a time where the whole
+        // band of each lies inside the matrix.
+        constexpr int lanes = band_rows_detail::lanes;
+        int t = 0;
+        for (; t + lanes <= rows && r + t >= k; t += lanes) {
+          const float* column[lanes];
+          for (int c = 0; c < lanes; ++c) {
+            column[c] = a + (r + t + c) * ld;
+            buffer[t + c] = 0.0f;
+          }
+          shifted_dots_detail::add_dots<1>(column, k, x + r + t - k, buffer + t);
+        }
+        for (; t < rows; ++t) {
+          const index i = r + t;
+          const float* column = a + i * ld + k - i;
+          float temp2 = 0.0f;
+          for (index row = std::max<index>(0, i - k); row < i; ++row) {
+            temp2 = temp2 + column[row] * x[row];
+          }
+          buffer[t] = temp2;
+        }
+        for (t = 0; t < rows; ++t) {
+          const index i = r + t;
+          const float temp1 = alpha * x[i];
+          buffer[t] = y[i] + temp1 * a[i * ld + k] + alpha * buffer[t];
+        }
+        return static_cast<const float*>(buffer);
+      });
+  return true;
+}
+
 #else
 
 // 32-bit builds keep the four-lane sweeps and the column form.
@@ -221,6 +271,9 @@ inline bool add_general_band_columns_by_rows(int, int, int, int, float, const fl
   return false;
 }
 inline bool upper_band_product_by_rows(int, int, const float*, int, float*, bool) { return false; }
+inline bool symmetric_upper_band_by_rows(int, int, float, const float*, int, const float*, float*) {
+  return false;
+}
 
 #endif
 

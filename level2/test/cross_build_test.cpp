@@ -20,8 +20,8 @@ struct recorded_hash {
 // Recorded from the plain loops; on a change of a grid, the failure message
 // prints the new value to review and paste here.
 const recorded_hash recorded_hashes[] = {
-    {"sgemv", 0xadcdde2a0dd65c01}, {"sgbmv", 0x5ec636daa494db5f}, {"ssymv", 0xb9ba20c3e8d4afdc},
-    {"ssbmv", 0xc1c295a47a72d07a}, {"sspmv", 0x758273a89d85c5e6}, {"strmv", 0xf9cc8e5fdd251366},
+    {"sgemv", 0xadcdde2a0dd65c01}, {"sgbmv", 0x5ec636daa494db5f}, {"ssymv", 0x503f486feec7fa70},
+    {"ssbmv", 0x738a9bee6cd7af3e}, {"sspmv", 0xdb3e07ab11f73c23}, {"strmv", 0xf9cc8e5fdd251366},
     {"stbmv", 0x78c871e2cd1e9b2d}, {"stpmv", 0xf622d0d666f4b848}, {"strsv", 0x821ac9d73c9ba858},
     {"stbsv", 0x2bf19ed3c67068a1}, {"stpsv", 0x021cb9b1999eb9f5}, {"sger", 0x80d8531b1faad8a2},
     {"ssyr", 0x3911a6626f69532f},  {"sspr", 0x855671730b0e4fe8},  {"ssyr2", 0x9ab206e3fec38f36},

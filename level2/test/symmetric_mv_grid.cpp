@@ -9,7 +9,8 @@ namespace kestrun::level2::test {
 namespace {
 
 const char* const uplo_options[] = {"U", "L"};
-const int orders[] = {1, 4, 9, 17, 33};
+// Order 80 has runs of 32 rows whose band columns all lie inside the matrix.
+const int orders[] = {1, 4, 9, 17, 33, 80};
 
 struct scalar_kinds {
   int alpha;  // 0 = zero, 1 = one, 2 = random non-zero
