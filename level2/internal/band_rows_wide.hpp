@@ -118,8 +118,13 @@ __attribute__((target("avx2"))) inline void add_row_blocks(const general_band& b
     add_steps<blocks, true, may_skip, scaled>(sums, column, step, xs, alphas,
                                               lanes_inside(k, width, rows), k, k + 1);
   }
+  // A masked store is slow on some processors: only the last block needs it.
   for (int b = 0; b < blocks; ++b) {
-    _mm256_maskstore_ps(y + r + b * lanes, rows_inside, sums[b]);
+    if (rows == lanes) {
+      _mm256_storeu_ps(y + r + b * lanes, sums[b]);
+    } else {
+      _mm256_maskstore_ps(y + r + b * lanes, rows_inside, sums[b]);
+    }
   }
 }
 
