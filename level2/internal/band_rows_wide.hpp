@@ -1,5 +1,6 @@
-// The "N" form of the general band product with unit increments, by rows and
-// with 256-bit vectors, for processors with AVX2 (64-bit builds only).
+// Band products in column form with unit increments, by rows and with
+// 256-bit vectors, for processors with AVX2 (64-bit builds only): sgbmv "N",
+// stbmv "U","N" and ssbmv "U".
 //
 // y(i) := y(i) + (alpha*x(j))*a(i, j) for every band column j with x(j) != 0,
 // in ascending j, each sum rounded to single precision: the terms and their
@@ -31,7 +32,8 @@ namespace kestrun::level2::internal {
 namespace band_rows_detail {
 
 // An m-by-n band matrix with kl sub- and ku super-diagonals; element (r, c),
-// counted from 0, at a[c*lda + ku + r - c].
+// counted from 0, at a[c*lda + ku + r - c]. kl = -1 leaves out the diagonal
+// of an upper band (array row ku).
 struct general_band {
   const float* a;
   index m, n, kl, ku, lda;
