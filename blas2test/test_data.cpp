@@ -7,6 +7,8 @@
 // double, where they are exact for every operand the program uses.
 #include "blas2test/test_data.h"
 
+#include "blas2test/single_rounding.h"
+
 namespace kestrun::blas2test {
 
 namespace {
@@ -26,11 +28,6 @@ generator_state generator;
 // Single-precision number nearest to 1/3.
 constexpr float one_third = 0.33333334F;
 
-float round_to_single(double value) {
-  volatile float rounded = static_cast<float>(value);
-  return rounded;
-}
-
 }  // namespace
 
 float sbeg(float s) {
@@ -49,7 +46,7 @@ float sbeg(float s) {
   generator.i = (generator.i * generator.mi) % 1000;
   generator.ai = static_cast<float>(generator.i - 500);
   // aj*s is exact in double (9 by 24 bits), so the sum is rounded once.
-  return round_to_single(static_cast<double>(generator.aj) * s + generator.ai);
+  return internal::to_single(static_cast<double>(generator.aj) * s + generator.ai);
 }
 
 void smake(float* a, int m, int n, int lda, bool reset, float transl) {
@@ -66,7 +63,7 @@ void smake(float* a, int m, int n, int lda, bool reset, float transl) {
       const float v = sbeg(0.0F);
       // v and transl are integers below 1024 in magnitude: the double sum is exact.
       a[static_cast<long>(c) * lda + r] =
-          round_to_single(static_cast<double>(v) - transl + one_third);
+          internal::to_single(static_cast<double>(v) - transl + one_third);
     }
   }
 }

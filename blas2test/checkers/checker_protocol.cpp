@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "blas2test/checkers/record_format.h"
-#include "blas2test/checkers/single_rounding.h"
+#include "blas2test/single_rounding.h"
 #include "blas2test/messages.h"
 #include "blas2test/test_data.h"
 

@@ -5,7 +5,7 @@
 #include "blas2test/checkers.h"
 #include "blas2test/checkers/checker_protocol.h"
 #include "blas2test/checkers/record_format.h"
-#include "blas2test/checkers/single_rounding.h"
+#include "blas2test/single_rounding.h"
 
 namespace kestrun::blas2test {
 

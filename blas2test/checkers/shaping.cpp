@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "blas2test/checkers/single_rounding.h"
+#include "blas2test/single_rounding.h"
 
 namespace kestrun::blas2test::internal {
 

@@ -1,7 +1,7 @@
-// Rounding to single precision at the points where the checkers store a value,
+// Rounding to single precision at the points where the program stores a value,
 // also on arithmetic units that keep wider intermediates (x87).
-#ifndef KESTRUN_BLAS2TEST_CHECKERS_SINGLE_ROUNDING_H
-#define KESTRUN_BLAS2TEST_CHECKERS_SINGLE_ROUNDING_H
+#ifndef KESTRUN_BLAS2TEST_SINGLE_ROUNDING_H
+#define KESTRUN_BLAS2TEST_SINGLE_ROUNDING_H
 
 namespace kestrun::blas2test::internal {
 
@@ -15,4 +15,4 @@ inline float to_single(double value) {
 
 }  // namespace kestrun::blas2test::internal
 
-#endif  // KESTRUN_BLAS2TEST_CHECKERS_SINGLE_ROUNDING_H
+#endif  // KESTRUN_BLAS2TEST_SINGLE_ROUNDING_H
