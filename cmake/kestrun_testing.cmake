@@ -5,6 +5,9 @@ if(KESTRUN_GTEST_FROM_SOURCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   # Its own CMake files define the GTest:: aliases.
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # GCC 12 reports a false -Wrestrict inside libstdc++'s string code when it
+  # compiles GoogleTest for 32-bit x86; it is not our code and not a fault.
+  target_compile_options(gtest PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 else()
   find_package(GTest REQUIRED)
 endif()
@@ -12,13 +15,18 @@ include(GoogleTest)
 
 # kestrun_add_test(name [SOURCES files...] [DEPS targets...])
 # Builds test executable `name` from name.cpp (or SOURCES), links GoogleTest's
-# main and DEPS, and registers every TEST with CTest.
+# main and DEPS, sees the source root, and registers every TEST with CTest,
+# its name preceded by PREFIX (for a test program built twice, so that the
+# two sets of names and their LABELS stay apart).
 function(kestrun_add_test name)
-  cmake_parse_arguments(arg "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(arg "" "PREFIX" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT arg_SOURCES)
     set(arg_SOURCES ${name}.cpp)
   endif()
   add_executable(${name} ${arg_SOURCES})
+  # Tests reach the internal headers of what they test: from the source root.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${arg_DEPS} GTest::gtest_main kestrun::compile_options)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${arg_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${arg_PREFIX}"
+                       PROPERTIES LABELS "${arg_LABELS}")
 endfunction()

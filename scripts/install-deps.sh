@@ -10,7 +10,8 @@ packages=(
   octave liboctave-dev
   g++-multilib gfortran-multilib
   liblapack-dev:i386 libopenblas-dev:i386 libgfortran5:i386
-  clang-format
+  clang clang-format
+  python3
 )
 
 missing=()

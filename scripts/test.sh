@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds every configuration and runs the whole
-# test suite: the 64-bit optimised build (with the Octave tests), the
-# sanitizer build, and the two 32-bit x86 builds.
+# test suite: the 64-bit optimised builds with GCC (with the Octave tests) and
+# Clang, the sanitizer build, and the two 32-bit x86 builds; then installs the
+# optimised build and uses it from outside the tree (scripts/check-install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +10,12 @@ bash scripts/install-deps.sh
 bash scripts/check-format.sh
 
 jobs=$(nproc)
-for preset in dev asan-ubsan x86-32 x86-32-sse; do
+for preset in dev clang asan-ubsan x86-32 x86-32-sse; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== install, Octave package, Debian package"
+bash scripts/check-install.sh build/dev
