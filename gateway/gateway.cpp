@@ -2,8 +2,10 @@
 #include "gateway/gateway.h"
 
 #include <cstdio>
+#include <limits>
 #include <string_view>
 
+#include "gateway/element_range.h"
 #include "gateway/syl.h"
 
 namespace kestrun::gateway {
@@ -16,40 +18,63 @@ double b[work_size];
 double c[work_size];
 double x[work_size];
 
-constexpr std::string_view three_inputs_required = "Three input required.";
-constexpr std::string_view one_output_required = "One output required.";
-constexpr std::string_view size_above_limit = "Matrix size must be <= 100.";
+// A message of the module with the identifier it is raised with.
+struct message {
+  std::string_view identifier;
+  std::string_view text;
+};
 
-// mexErrMsgTxt does not return: nothing below a call of raise runs.
-[[noreturn]] void raise(std::string_view text) { mexerrmsgtxt_(text.data(), text.size()); }
+constexpr message three_inputs_required{"kestrun:inputCount", "Three input required."};
+constexpr message one_output_required{"kestrun:outputCount", "One output required."};
+constexpr message size_above_limit{"kestrun:orderAbove100", "Matrix size must be <= 100."};
+constexpr message schur_a_failed{"kestrun:schurNotConverged",
+                                 "The Schur factorisation of A did not converge."};
+constexpr message schur_b_failed{"kestrun:schurNotConverged",
+                                 "The Schur factorisation of B did not converge."};
+constexpr message solution_too_large{"kestrun:solutionTooLarge",
+                                     "The solution is too large to represent in double precision."};
+constexpr message nearly_singular{
+    "kestrun:nearlySingular",
+    "A and -B have equal or very close eigenvalues: the equation is singular or nearly so, "
+    "and the result solves a slightly perturbed equation."};
+
+// mexErrMsgIdAndTxt does not return: nothing below a call of raise runs.
+[[noreturn]] void raise(const message& error) {
+  mexerrmsgidandtxt_(error.identifier.data(), error.text.data(), error.identifier.size(),
+                     error.text.size());
+}
 
 // Room for the longest formatted message, the sizes included.
 using message_buffer = char[160];
 
 template <typename... Values>
-[[noreturn]] void raise_formatted(const char* format, Values... values) {
+[[noreturn]] void raise_formatted(std::string_view identifier, const char* format,
+                                  Values... values) {
   message_buffer text;
   const int length = std::snprintf(text, sizeof text, format, values...);
-  raise(std::string_view(text, length < 0 ? 0 : static_cast<std::size_t>(length)));
+  raise({identifier, std::string_view(text, length < 0 ? 0 : static_cast<std::size_t>(length))});
 }
 
-void warn(std::string_view text) { mexwarnmsgtxt_(text.data(), text.size()); }
+void warn(const message& warning) {
+  mexwarnmsgidandtxt_(warning.identifier.data(), warning.text.data(), warning.identifier.size(),
+                      warning.text.size());
+}
 
 // Checks what the array is before anything touches its data: asking some
 // hosts for the data of a function handle ends the host process.
 void require_real_full_matrix(host_handle array, char name) {
   if (mxisdouble_(&array) == 0) {
-    raise_formatted("%c must be a double matrix.", name);
+    raise_formatted("kestrun:notDouble", "%c must be a double matrix.", name);
   }
   if (mxissparse_(&array) != 0) {
-    raise_formatted("%c must be full, not sparse.", name);
+    raise_formatted("kestrun:notFull", "%c must be full, not sparse.", name);
   }
   if (mxiscomplex_(&array) != 0) {
-    raise_formatted("%c must be real, not complex.", name);
+    raise_formatted("kestrun:notReal", "%c must be real, not complex.", name);
   }
   const host_size dimensions = mxgetnumberofdimensions_(&array);
   if (dimensions != 2) {
-    raise_formatted("%c must have 2 dimensions, not %lld.", name,
+    raise_formatted("kestrun:notTwoDimensional", "%c must have 2 dimensions, not %lld.", name,
                     static_cast<long long>(dimensions));
   }
 }
@@ -58,7 +83,7 @@ void require_size(host_handle array, char name, host_size order) {
   const host_size rows = mxgetm_(&array);
   const host_size columns = mxgetn_(&array);
   if (rows != order || columns != order) {
-    raise_formatted("%c must be %lld-by-%lld, not %lld-by-%lld.", name,
+    raise_formatted("kestrun:sizeMismatch", "%c must be %lld-by-%lld, not %lld-by-%lld.", name,
                     static_cast<long long>(order), static_cast<long long>(order),
                     static_cast<long long>(rows), static_cast<long long>(columns));
   }
@@ -67,8 +92,8 @@ void require_size(host_handle array, char name, host_size order) {
 void require_square(host_handle array, char name, host_size rows) {
   const host_size columns = mxgetn_(&array);
   if (rows != columns) {
-    raise_formatted("%c must be square, not %lld-by-%lld.", name, static_cast<long long>(rows),
-                    static_cast<long long>(columns));
+    raise_formatted("kestrun:notSquare", "%c must be square, not %lld-by-%lld.", name,
+                    static_cast<long long>(rows), static_cast<long long>(columns));
   }
 }
 
@@ -87,22 +112,47 @@ int checked_order(const host_handle* arguments) {
   return static_cast<int>(rows);
 }
 
-void report_outcome(syl_outcome outcome) {
+// The range of the work matrix `values` of the argument `name`; refuses NaN and Inf.
+element_range finite_range(const double* values, int count, char name) {
+  const element_range range = range_of(values, count);
+  if (!range.finite) {
+    raise_formatted("kestrun:nonFinite", "%c must not contain NaN or Inf.", name);
+  }
+  return range;
+}
+
+void raise_failure(syl_outcome outcome) {
   switch (outcome) {
     case syl_outcome::solved:
-      return;
     case syl_outcome::perturbed:
-      warn(
-          "A and -B have equal or very close eigenvalues: the equation is singular or nearly so, "
-          "and the result solves a slightly perturbed equation.");
       return;
     case syl_outcome::schur_a_failed:
-      raise("The Schur factorisation of A did not converge.");
+      raise(schur_a_failed);
     case syl_outcome::schur_b_failed:
-      raise("The Schur factorisation of B did not converge.");
+      raise(schur_b_failed);
     case syl_outcome::solution_overflow:
-      raise("The solution is too large to represent in double precision.");
+      raise(solution_too_large);
   }
+}
+
+// The equation counts as nearly singular when dtrsyl had to perturb it, or
+// when some eigenvalue sum is within singular_margin·m·ε·(‖A‖ + ‖B‖) of 0,
+// ‖·‖ being the power of two just above the largest magnitude: eigenvalues
+// computed from A and from B carry errors of about m·ε·‖·‖ each, so a
+// singular equation gives sums of that size, not 0.
+constexpr double singular_margin = 8.0;
+
+bool nearly_singular_equation(const syl_result& solved, int m, const element_range& range_a,
+                              const element_range& range_b, int coefficient_scaling) {
+  if (solved.outcome == syl_outcome::perturbed) {
+    return true;
+  }
+  const auto size = [coefficient_scaling](const element_range& range) {
+    return range.zero ? 0.0 : power_of_two(range.exponent + 1 + coefficient_scaling);
+  };
+  const double epsilon = std::numeric_limits<double>::epsilon();
+  return solved.smallest_eigenvalue_sum <=
+         singular_margin * m * epsilon * (size(range_a) + size(range_b));
 }
 
 }  // namespace
@@ -131,7 +181,33 @@ void solve_sylvester_call(host_int result_count, host_handle* results, host_int 
   mxcopyptrtoreal8_(&data_a, a, &count);
   mxcopyptrtoreal8_(&data_b, b, &count);
   mxcopyptrtoreal8_(&data_c, c, &count);
-  report_outcome(syl(a, b, c, x, m));
+  const element_range range_a = finite_range(a, count, 'A');
+  const element_range range_b = finite_range(b, count, 'B');
+  const element_range range_c = finite_range(c, count, 'C');
+
+  // A·X + X·B = C has the same X as (2^s·A)·X + X·(2^s·B) = 2^s·C, and
+  // 2^t·C gives 2^t·X: exact in binary. Equations in the safe range go
+  // through the solver as they are (s = t = 0).
+  const int s = scaling_exponent(joint_range(range_a, range_b));
+  const int t = scaling_exponent(range_c);
+  if (s != 0) {
+    scale_by_power_of_two(a, count, s);
+    scale_by_power_of_two(b, count, s);
+  }
+  if (t != 0) {
+    scale_by_power_of_two(c, count, t);
+  }
+  const syl_result solved = syl(a, b, c, x, m);
+  raise_failure(solved.outcome);
+  if (s != t) {
+    scale_by_power_of_two(x, count, s - t);
+  }
+  if (!range_of(x, count).finite) {
+    raise(solution_too_large);
+  }
+  if (nearly_singular_equation(solved, m, range_a, range_b, s)) {
+    warn(nearly_singular);
+  }
   mxcopyreal8toptr_(x, &solution, &count);
 }
 

@@ -3,11 +3,9 @@
 #define KESTRUN_GATEWAY_GATEWAY_H
 
 #include "gateway/host_api.h"
+#include "gateway/syl.h"
 
 namespace kestrun::gateway {
-
-// The largest order the gateway accepts (the size of its work matrices).
-inline constexpr int max_order = 100;
 
 // One call of `X = kestrun(A, B, C)`: `results` has room for the handle of
 // X, `arguments` holds `argument_count` handles. Every failed check raises
@@ -15,9 +13,13 @@ inline constexpr int max_order = 100;
 // order: the counts ("Three input required.", "One output required."),
 // then each of A, B and C must be a real, full, two-dimensional double
 // array, then "Matrix size must be <= 100." for m = rows of A, then A must
-// be square and B and C m-by-m. m = 0 gives an empty 0-by-0 X without
-// solving. A singular or nearly singular equation gives the perturbed
-// solution and a host warning. Arguments are only read, never written.
+// be square and B and C m-by-m; then A, B and C must hold no NaN or Inf.
+// m = 0 gives an empty 0-by-0 X without solving. Every error carries an
+// identifier "kestrun:<mnemonic>". Equations whose largest magnitudes lie
+// outside [2^-500, 2^500) are solved on copies scaled by powers of two. A
+// solution beyond the double range is an error; a singular or nearly
+// singular equation gives the perturbed solution and the host warning
+// "kestrun:nearlySingular". Arguments are only read, never written.
 // Not reentrant: the work matrices are static.
 void solve_sylvester_call(host_int result_count, host_handle* results, host_int argument_count,
                           const host_handle* arguments);

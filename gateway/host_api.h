@@ -10,9 +10,10 @@
 //   - dimensions are pointer-sized signed integers (`kestrun::host_size`);
 //   - counts and flags are 32-bit signed integers (`kestrun::host_int`); a
 //     flag is 1 for true and 0 for false;
-//   - a text argument is followed by its length in characters, passed by
-//     value as a size_t, the way gfortran passes the hidden length of a
-//     CHARACTER argument; the text needs no terminating NUL.
+//   - each text argument has a length in characters, passed by value as a
+//     size_t after all other arguments, in the order of the texts, the way
+//     gfortran passes the hidden lengths of CHARACTER arguments; the texts
+//     need no terminating NUL.
 // The operations are only called with handles the host gave the gateway.
 #ifndef KESTRUN_GATEWAY_HOST_API_H
 #define KESTRUN_GATEWAY_HOST_API_H
@@ -31,11 +32,15 @@ using host_int = std::int32_t;       // counts and 0/1 flags
 
 extern "C" {
 
-// Reports `text` as the error of the user's call and abandons the call:
-// control never comes back to the gateway.
-[[noreturn]] void mexerrmsgtxt_(const char* text, std::size_t length);
-// Reports `text` as a warning; the call goes on.
-void mexwarnmsgtxt_(const char* text, std::size_t length);
+// Reports `text` as the error of the user's call, with the identifier
+// `identifier` ("component:mnemonic", e.g. "kestrun:notSquare"), and abandons
+// the call: control never comes back to the gateway.
+[[noreturn]] void mexerrmsgidandtxt_(const char* identifier, const char* text,
+                                     std::size_t identifier_length, std::size_t text_length);
+// Reports `text` as a warning with the identifier `identifier` (by which the
+// user can turn it off); the call goes on.
+void mexwarnmsgidandtxt_(const char* identifier, const char* text, std::size_t identifier_length,
+                         std::size_t text_length);
 
 // 1 when the array holds doubles (of any complexity or sparsity), else 0.
 kestrun::host_int mxisdouble_(const kestrun::host_handle* array);

@@ -1,18 +1,28 @@
 // The Sylvester solver syl: sequences the LAPACK and BLAS calls of the Schur method.
 #include "gateway/syl.h"
 
+#include <cmath>
+
 #include "gateway/lapack.h"
 
 namespace kestrun::gateway {
 namespace {
 
-// The scratch that both Schur factorisations share.
-struct schur_scratch {
-  double* tau;   // n − 1 reflector factors
-  double* work;  // 2n workspace
-  double* wr;    // n eigenvalue real parts, never read
-  double* wi;    // n eigenvalue imaginary parts, never read
-};
+constexpr int max_elements = max_order * max_order;
+// The solver's scratch, sized for the largest order and kept while the
+// module is loaded (404 KB at order 100): a call of any order needs no
+// stack beyond its own frames. Each call writes what it reads.
+double ua[max_elements];     // Schur vectors U of A
+double ta[max_elements];     // real Schur form of A
+double ub[max_elements];     // Schur vectors V of B
+double tb[max_elements];     // real Schur form of B
+double w[max_elements];      // products in progress
+double tau[max_order - 1];   // reflector factors of the Hessenberg reduction
+double work[2 * max_order];  // LAPACK workspace, LWORK = 2n
+double wr_a[max_order];      // eigenvalues of A: real parts
+double wi_a[max_order];      // and imaginary parts
+double wr_b[max_order];      // eigenvalues of B: real parts
+double wi_b[max_order];      // and imaginary parts
 
 // Copies the upper Hessenberg part of `reduced` (on and above the first
 // subdiagonal) into `hessenberg`; the elements below are left unwritten.
@@ -25,18 +35,18 @@ void copy_hessenberg_part(const double* reduced, double* hessenberg, int n) {
   }
 }
 
-// q := Schur vectors and t := real Schur form of the n-by-n `m`.
-// Returns false when the Schur iteration did not converge.
-bool factorise(const double* m, double* q, double* t, int n, const schur_scratch& s) {
+// q := Schur vectors and t := real Schur form of the n-by-n `m`, with its
+// eigenvalues in wr + i·wi. Returns false when the Schur iteration did not converge.
+bool factorise(const double* m, double* q, double* t, double* wr, double* wi, int n) {
   const int ilo = 1;
   const int ihi = n;
   const int lwork = 2 * n;
   int info = 0;
   dlacpy_("A", &n, &n, m, &n, q, &n, 1);
-  dgehrd_(&n, &ilo, &ihi, q, &n, s.tau, s.work, &lwork, &info);
+  dgehrd_(&n, &ilo, &ihi, q, &n, tau, work, &lwork, &info);
   copy_hessenberg_part(q, t, n);
-  dorghr_(&n, &ilo, &ihi, q, &n, s.tau, s.work, &lwork, &info);
-  dhseqr_("S", "V", &n, &ilo, &ihi, t, &n, s.wr, s.wi, q, &n, s.work, &lwork, &info, 1, 1);
+  dorghr_(&n, &ilo, &ihi, q, &n, tau, work, &lwork, &info);
+  dhseqr_("S", "V", &n, &ilo, &ihi, t, &n, wr, wi, q, &n, work, &lwork, &info, 1, 1);
   return info == 0;
 }
 
@@ -48,6 +58,18 @@ void multiply(const char* op_left, const char* op_right, const double* left, con
   dgemm_(op_left, op_right, &n, &n, &n, &one, left, &n, right, &n, &zero, out, &n, 1, 1);
 }
 
+// min over i, j of |Re(λᵢ + μⱼ)| + |Im(λᵢ + μⱼ)| for λ = wr_a + i·wi_a, μ = wr_b + i·wi_b.
+double smallest_eigenvalue_sum(int n) {
+  double smallest = HUGE_VAL;
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const double sum = std::fabs(wr_a[i] + wr_b[j]) + std::fabs(wi_a[i] + wi_b[j]);
+      smallest = sum < smallest ? sum : smallest;
+    }
+  }
+  return smallest;
+}
+
 void divide_all(double* m, int count, double divisor) {
   for (int k = 0; k < count; ++k) {
     m[k] /= divisor;
@@ -56,27 +78,15 @@ void divide_all(double* m, int count, double divisor) {
 
 }  // namespace
 
-syl_outcome syl(const double* a, const double* b, double* c, double* x, int n) {
+syl_result syl(const double* a, const double* b, double* c, double* x, int n) {
   const int nn = n * n;
-  // Sized from the order; exists for this call only (GCC's variable-length array).
-  double scratch[5 * nn + 5 * n - 1];
-  double* const ua = scratch;
-  double* const ta = ua + nn;
-  double* const ub = ta + nn;
-  double* const tb = ub + nn;
-  double* const w = tb + nn;
-  double* const tau = w + nn;          // n − 1 elements
-  double* const work = tau + (n - 1);  // 2n
-  double* const wr = work + (n + n);   // n
-  double* const wi = wr + n;           // n, up to the end of the scratch
-  const schur_scratch shared{tau, work, wr, wi};
-
-  if (!factorise(a, ua, ta, n, shared)) {
-    return syl_outcome::schur_a_failed;
+  if (!factorise(a, ua, ta, wr_a, wi_a, n)) {
+    return {syl_outcome::schur_a_failed, 0.0};
   }
-  if (!factorise(b, ub, tb, n, shared)) {
-    return syl_outcome::schur_b_failed;
+  if (!factorise(b, ub, tb, wr_b, wi_b, n)) {
+    return {syl_outcome::schur_b_failed, 0.0};
   }
+  const double eigenvalue_sum = smallest_eigenvalue_sum(n);
   multiply("T", "N", ua, c, w, n);  // w := Uᵀ·C
   multiply("N", "N", w, ub, c, n);  // C := Uᵀ·C·V
 
@@ -85,7 +95,7 @@ syl_outcome syl(const double* a, const double* b, double* c, double* x, int n) {
   int info = 0;
   dtrsyl_("N", "N", &isgn, &n, &n, ta, &n, tb, &n, c, &n, &scale, &info, 1, 1);
   if (scale <= 0.0) {
-    return syl_outcome::solution_overflow;
+    return {syl_outcome::solution_overflow, eigenvalue_sum};
   }
   if (scale < 1.0) {
     divide_all(c, nn, scale);  // dtrsyl solved for scale·C
@@ -94,7 +104,7 @@ syl_outcome syl(const double* a, const double* b, double* c, double* x, int n) {
   multiply("N", "N", ua, c, x, n);  // X := U·Y
   multiply("N", "T", x, ub, w, n);  // w := U·Y·Vᵀ
   dlacpy_("A", &n, &n, w, &n, x, &n, 1);
-  return info == 0 ? syl_outcome::solved : syl_outcome::perturbed;
+  return {info == 0 ? syl_outcome::solved : syl_outcome::perturbed, eigenvalue_sum};
 }
 
 }  // namespace kestrun::gateway

@@ -4,6 +4,9 @@
 
 namespace kestrun::gateway {
 
+// The largest order the solver takes (the size of its scratch and of the gateway's work matrices).
+inline constexpr int max_order = 100;
+
 // How a solve ended. Only `solved` and `perturbed` leave a result in X.
 enum class syl_outcome {
   solved,             // X solves the equation
@@ -14,18 +17,27 @@ enum class syl_outcome {
   solution_overflow,  // the solution is too large to represent; X is not written
 };
 
+struct syl_result {
+  syl_outcome outcome;
+  // min over the eigenvalues λᵢ of A and μⱼ of B of |Re(λᵢ + μⱼ)| + |Im(λᵢ + μⱼ)|,
+  // from the diagonal blocks of the Schur forms: 0 when the equation is
+  // singular. 0 when a Schur iteration failed.
+  double smallest_eigenvalue_sum;
+};
+
 // Solves A·X + X·B = C for real n-by-n A, B and C (Bartels–Stewart):
 // A = U·T_A·Uᵀ and B = V·T_B·Vᵀ in real Schur form (no balancing), then
 // T_A·Y + Y·T_B = Uᵀ·C·V, then X = U·Y·Vᵀ.
 // All four matrices are stored column by column with leading dimension n.
 // A and B are unchanged; C is overwritten with Y = Uᵀ·X·V. When LAPACK has to
 // scale the right-hand side down to avoid overflow, Y and X are divided by
-// the scale factor, so X always solves the equation that was asked for.
+// the scale factor, so X always solves the equation that was asked for
+// (elements beyond the double range become infinite).
 // Example: n = 1, A = [2], B = [3], C = [10] give X = [2].
 // Preconditions (not checked): 1 <= n <= 100; each array holds n·n
-// elements; X overlaps none of A, B, C. Scratch of 5n² + 5n − 1 doubles
-// (404 KB at n = 100) comes from the call stack.
-syl_outcome syl(const double* a, const double* b, double* c, double* x, int n);
+// elements; X overlaps none of A, B, C. The scratch is static, sized for
+// n = 100: not reentrant.
+syl_result syl(const double* a, const double* b, double* c, double* x, int n);
 
 }  // namespace kestrun::gateway
 

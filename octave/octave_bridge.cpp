@@ -3,8 +3,8 @@
 // Octave calls the module's mexfunction_ with the counts by address and the
 // tables as arrays of mxArray pointers, which are the gateway's
 // pointer-sized handles. Octave's own operations take their arguments by
-// value and their texts NUL-terminated; Octave's mexErrMsgTxt throws a C++
-// exception that unwinds through the gateway back into Octave.
+// value and their texts NUL-terminated; Octave's mexErrMsgIdAndTxt throws a
+// C++ exception that unwinds through the gateway back into Octave.
 #include <cstddef>
 #include <cstring>
 
@@ -19,8 +19,9 @@ using kestrun::host_size;
 // 64-bit there, flags are C++ bool). The array type stays opaque.
 struct octave_mx_array;
 extern "C" {
-[[noreturn]] void mexErrMsgTxt(const char* text);
-void mexWarnMsgTxt(const char* text);
+// The texts are formats: the bridge passes "%s" and the message.
+[[noreturn]] void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
+void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...);
 bool mxIsDouble(const octave_mx_array* array);
 bool mxIsComplex(const octave_mx_array* array);
 bool mxIsSparse(const octave_mx_array* array);
@@ -60,12 +61,16 @@ class terminated_text {
 
 extern "C" {
 
-void mexerrmsgtxt_(const char* text, std::size_t length) {
-  mexErrMsgTxt(terminated_text(text, length).c_str());
+void mexerrmsgidandtxt_(const char* identifier, const char* text, std::size_t identifier_length,
+                        std::size_t text_length) {
+  mexErrMsgIdAndTxt(terminated_text(identifier, identifier_length).c_str(), "%s",
+                    terminated_text(text, text_length).c_str());
 }
 
-void mexwarnmsgtxt_(const char* text, std::size_t length) {
-  mexWarnMsgTxt(terminated_text(text, length).c_str());
+void mexwarnmsgidandtxt_(const char* identifier, const char* text, std::size_t identifier_length,
+                         std::size_t text_length) {
+  mexWarnMsgIdAndTxt(terminated_text(identifier, identifier_length).c_str(), "%s",
+                     terminated_text(text, text_length).c_str());
 }
 
 host_int mxisdouble_(const host_handle* array) { return flag(mxIsDouble(array_of(array))); }

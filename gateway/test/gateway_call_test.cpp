@@ -1,5 +1,6 @@
 // The gateway through the reference host: every message and count rule, validation, results.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <limits>
@@ -39,29 +40,37 @@ std::vector<host_array> regular_equation(std::size_t m, unsigned seed) {
   return abc;
 }
 
-// The error text of the call, or "" when it succeeds.
+// "TEXT [IDENTIFIER]" of the call's error, or "" when it succeeds.
 std::string error_of(host_int result_count, const std::vector<host_array>& arguments) {
   try {
     module().call(result_count, arguments);
     return "";
   } catch (const module_error& error) {
-    return error.what();
+    return std::string(error.what()) + " [" + error.identifier() + "]";
   }
 }
 
+// Largest element of the residual A*X + X*B - C, relative to the largest
+// sum of the magnitudes of its terms (|C| + |A|*|X| + |X|*|B|, element by
+// element): of the order of the rounding error whatever the matrices' scale.
 double relative_residual(const std::vector<host_array>& abc, const host_array& x) {
   const std::size_t m = x.rows();
   double worst = 0.0;
+  double scale = 0.0;
   for (std::size_t j = 0; j < m; ++j) {
     for (std::size_t i = 0; i < m; ++i) {
       double r = -abc[2].at(i, j);
+      double magnitude = std::abs(abc[2].at(i, j));
       for (std::size_t k = 0; k < m; ++k) {
         r += abc[0].at(i, k) * x.at(k, j) + x.at(i, k) * abc[1].at(k, j);
+        magnitude +=
+            std::abs(abc[0].at(i, k) * x.at(k, j)) + std::abs(x.at(i, k) * abc[1].at(k, j));
       }
       worst = std::max(worst, std::abs(r));
+      scale = std::max(scale, magnitude);
     }
   }
-  return worst;
+  return scale > 0.0 ? worst / scale : worst;
 }
 
 struct count_case {
@@ -88,19 +97,19 @@ TEST_P(GatewayCounts, AppliesTheCountAndOrderRules) {
   EXPECT_EQ(error, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, GatewayCounts,
-                         testing::Values(count_case{0, 1, 3, "Three input required."},
-                                         count_case{2, 1, 3, "Three input required."},
-                                         count_case{2, 0, 3, "Three input required."},
-                                         count_case{4, 1, 3, "Three input required."},
-                                         count_case{4, 2, 3, "Three input required."},
-                                         count_case{2, 1, 101, "Three input required."},
-                                         count_case{3, 0, 3, "One output required."},
-                                         count_case{3, 2, 3, "One output required."},
-                                         count_case{3, 2, 101, "One output required."},
-                                         count_case{3, 1, 101, "Matrix size must be <= 100."},
-                                         count_case{3, 1, 100, ""}, count_case{3, 1, 1, ""},
-                                         count_case{3, 1, 0, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Messages, GatewayCounts,
+    testing::Values(count_case{0, 1, 3, "Three input required. [kestrun:inputCount]"},
+                    count_case{2, 1, 3, "Three input required. [kestrun:inputCount]"},
+                    count_case{2, 0, 3, "Three input required. [kestrun:inputCount]"},
+                    count_case{4, 1, 3, "Three input required. [kestrun:inputCount]"},
+                    count_case{4, 2, 3, "Three input required. [kestrun:inputCount]"},
+                    count_case{2, 1, 101, "Three input required. [kestrun:inputCount]"},
+                    count_case{3, 0, 3, "One output required. [kestrun:outputCount]"},
+                    count_case{3, 2, 3, "One output required. [kestrun:outputCount]"},
+                    count_case{3, 2, 101, "One output required. [kestrun:outputCount]"},
+                    count_case{3, 1, 101, "Matrix size must be <= 100. [kestrun:orderAbove100]"},
+                    count_case{3, 1, 100, ""}, count_case{3, 1, 1, ""}, count_case{3, 1, 0, ""}));
 
 host_array with_class(array_class kind) {
   host_array array;
@@ -152,26 +161,34 @@ TEST_P(GatewayArguments, RejectsArgumentsOutsideTheLimits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, GatewayArguments,
-    testing::Values(
-        argument_case{"function handle A", 0, with_class(array_class::function_handle),
-                      "A must be a double matrix."},
-        argument_case{"cell B", 1, with_class(array_class::cell_array),
-                      "B must be a double matrix."},
-        argument_case{"struct C", 2, with_class(array_class::struct_array),
-                      "C must be a double matrix."},
-        argument_case{"int32 A", 0, with_class(array_class::int32_array),
-                      "A must be a double matrix."},
-        argument_case{"complex B", 1, complex_matrix(), "B must be real, not complex."},
-        argument_case{"sparse C", 2, sparse_matrix(), "C must be full, not sparse."},
-        argument_case{"3-D A", 0, three_dimensional(), "A must have 2 dimensions, not 3."},
-        argument_case{"3-D C", 2, three_dimensional(), "C must have 2 dimensions, not 3."},
-        argument_case{"A 3-by-2", 0, random_matrix(3, 2, 5), "A must be square, not 3-by-2."},
-        argument_case{"A 101-by-3", 0, random_matrix(101, 3, 5), "Matrix size must be <= 100."},
-        argument_case{"B 2-by-3", 1, random_matrix(2, 3, 5), "B must be 3-by-3, not 2-by-3."},
-        argument_case{"B 9-by-1 (nine elements)", 1, random_matrix(9, 1, 5),
-                      "B must be 3-by-3, not 9-by-1."},
-        argument_case{"C 3-by-4", 2, random_matrix(3, 4, 5), "C must be 3-by-3, not 3-by-4."},
-        argument_case{"C empty", 2, random_matrix(0, 0, 5), "C must be 3-by-3, not 0-by-0."}));
+    testing::Values(argument_case{"function handle A", 0, with_class(array_class::function_handle),
+                                  "A must be a double matrix. [kestrun:notDouble]"},
+                    argument_case{"cell B", 1, with_class(array_class::cell_array),
+                                  "B must be a double matrix. [kestrun:notDouble]"},
+                    argument_case{"struct C", 2, with_class(array_class::struct_array),
+                                  "C must be a double matrix. [kestrun:notDouble]"},
+                    argument_case{"int32 A", 0, with_class(array_class::int32_array),
+                                  "A must be a double matrix. [kestrun:notDouble]"},
+                    argument_case{"complex B", 1, complex_matrix(),
+                                  "B must be real, not complex. [kestrun:notReal]"},
+                    argument_case{"sparse C", 2, sparse_matrix(),
+                                  "C must be full, not sparse. [kestrun:notFull]"},
+                    argument_case{"3-D A", 0, three_dimensional(),
+                                  "A must have 2 dimensions, not 3. [kestrun:notTwoDimensional]"},
+                    argument_case{"3-D C", 2, three_dimensional(),
+                                  "C must have 2 dimensions, not 3. [kestrun:notTwoDimensional]"},
+                    argument_case{"A 3-by-2", 0, random_matrix(3, 2, 5),
+                                  "A must be square, not 3-by-2. [kestrun:notSquare]"},
+                    argument_case{"A 101-by-3", 0, random_matrix(101, 3, 5),
+                                  "Matrix size must be <= 100. [kestrun:orderAbove100]"},
+                    argument_case{"B 2-by-3", 1, random_matrix(2, 3, 5),
+                                  "B must be 3-by-3, not 2-by-3. [kestrun:sizeMismatch]"},
+                    argument_case{"B 9-by-1 (nine elements)", 1, random_matrix(9, 1, 5),
+                                  "B must be 3-by-3, not 9-by-1. [kestrun:sizeMismatch]"},
+                    argument_case{"C 3-by-4", 2, random_matrix(3, 4, 5),
+                                  "C must be 3-by-3, not 3-by-4. [kestrun:sizeMismatch]"},
+                    argument_case{"C empty", 2, random_matrix(0, 0, 5),
+                                  "C must be 3-by-3, not 0-by-0. [kestrun:sizeMismatch]"}));
 
 TEST(Gateway, SolvesWithoutTouchingItsArguments) {
   const std::vector<host_array> abc = regular_equation(7, 21);
@@ -225,6 +242,31 @@ TEST(Gateway, SolvesSuccessiveCallsOfDifferentOrders) {
   }
 }
 
+// The solver's scratch (404 KB at order 100) must not come from the stack.
+TEST(Gateway, SolvesOrder100OnAThreadWithASmallStack) {
+  struct call_on_thread {
+    std::vector<host_array> abc = regular_equation(100, 17);
+    double residual = -1.0;
+  } job;
+  const auto solve = [](void* data) -> void* {
+    auto& on_thread = *static_cast<call_on_thread*>(data);
+    const call_result outcome = module().call(1, on_thread.abc);
+    on_thread.residual = relative_residual(on_thread.abc, outcome.results.front());
+    return nullptr;
+  };
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+
+  ASSERT_EQ(pthread_create(&thread, &attributes, solve, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+
+  EXPECT_GE(job.residual, 0.0);
+  EXPECT_LT(job.residual, 1e-12);
+}
+
 TEST(Gateway, WarnsAndReturnsThePerturbedSolutionOfASingularEquation) {
   const std::vector<host_array> abc{host_array::double_matrix(1, 1, {1.0}),
                                     host_array::double_matrix(1, 1, {-1.0}),
@@ -234,19 +276,88 @@ TEST(Gateway, WarnsAndReturnsThePerturbedSolutionOfASingularEquation) {
 
   ASSERT_EQ(outcome.results.size(), 1u);
   ASSERT_EQ(outcome.warnings.size(), 1u);
-  EXPECT_EQ(outcome.warnings.front(),
+  EXPECT_EQ(outcome.warnings.front().identifier, "kestrun:nearlySingular");
+  EXPECT_EQ(outcome.warnings.front().text,
             "A and -B have equal or very close eigenvalues: the equation is singular or nearly "
             "so, and the result solves a slightly perturbed equation.");
 }
 
-TEST(Gateway, RaisesAnErrorWhenTheSchurFactorisationFails) {
+// A NaN never reaches the Schur iteration (where it would spin until the
+// iteration limit and then fail to converge).
+TEST(Gateway, RefusesANaNBeforeTheSchurFactorisation) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<host_array> abc = regular_equation(3, 8);
   abc[0].real[1] = nan;
 
-  EXPECT_EQ(error_of(1, abc), "The Schur factorisation of A did not converge.");
+  EXPECT_EQ(error_of(1, abc), "A must not contain NaN or Inf. [kestrun:nonFinite]");
   std::swap(abc[0], abc[1]);
-  EXPECT_EQ(error_of(1, abc), "The Schur factorisation of B did not converge.");
+  EXPECT_EQ(error_of(1, abc), "B must not contain NaN or Inf. [kestrun:nonFinite]");
+}
+
+// B = −Aᵀ has every eigenvalue of −A: singular at every order, though the
+// computed eigenvalues of A and B differ by rounding.
+TEST(Gateway, WarnsForBEqualToMinusATransposedAtEveryOrder) {
+  for (std::size_t m = 1; m <= 100; ++m) {
+    SCOPED_TRACE(testing::Message() << "order " << m);
+    std::vector<host_array> abc{random_matrix(m, m, static_cast<unsigned>(m)),
+                                random_matrix(m, m, 0), random_matrix(m, m, 7)};
+    for (std::size_t j = 0; j < m; ++j) {
+      for (std::size_t i = 0; i < m; ++i) {
+        abc[1].real[j * m + i] = -abc[0].at(j, i);
+      }
+    }
+
+    const call_result outcome = module().call(1, abc);
+
+    ASSERT_EQ(outcome.warnings.size(), 1u);
+    EXPECT_EQ(outcome.warnings.front().identifier, "kestrun:nearlySingular");
+  }
+}
+
+host_array scaled_copy(const host_array& m, int exponent) {
+  host_array copy = m;
+  for (double& value : copy.real) {
+    value = std::ldexp(value, exponent);
+  }
+  return copy;
+}
+
+// A·X + X·B = C gives 2^(j−k)·X for 2^k·A, 2^k·B and 2^j·C; inside the safe
+// range as the same call sequence, outside it after scaling, to rounding.
+TEST(Gateway, SolvesScaledCopiesOfAnEquationAlike) {
+  const std::vector<host_array> abc = regular_equation(6, 31);
+  const host_array x = module().call(1, abc).results.front();
+  for (const int k : {-1000, -700, -501, -499, 0, 300, 499, 501, 800, 1000}) {
+    for (const int j : {-1020, -600, -400, 0, 400, 600, 1016}) {
+      if (j - k > 1000 || j - k < -1000) {
+        continue;  // X would leave the double range
+      }
+      SCOPED_TRACE(testing::Message() << "A and B times 2^" << k << ", C times 2^" << j);
+      const std::vector<host_array> scaled{scaled_copy(abc[0], k), scaled_copy(abc[1], k),
+                                           scaled_copy(abc[2], j)};
+
+      const call_result outcome = module().call(1, scaled);
+
+      EXPECT_TRUE(outcome.warnings.empty());
+      const host_array unscaled = scaled_copy(outcome.results.front(), k - j);
+      double largest_difference = 0.0;
+      for (std::size_t e = 0; e < x.real.size(); ++e) {
+        largest_difference = std::max(largest_difference, std::abs(unscaled.real[e] - x.real[e]));
+      }
+      EXPECT_LT(largest_difference, 1e-15);
+    }
+  }
+}
+
+TEST(Gateway, RaisesTheTooLargeErrorForASolutionBeyondTheDoubleRange) {
+  // X = 1e200 / 2e-200 = 5e399.
+  const std::vector<host_array> abc{host_array::double_matrix(1, 1, {1e-200}),
+                                    host_array::double_matrix(1, 1, {1e-200}),
+                                    host_array::double_matrix(1, 1, {1e200})};
+
+  EXPECT_EQ(error_of(1, abc),
+            "The solution is too large to represent in double precision. "
+            "[kestrun:solutionTooLarge]");
 }
 
 TEST(Gateway, CallsRequestingMoreResultsThanTheHostTableHoldsAreRefusedByTheHost) {

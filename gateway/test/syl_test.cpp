@@ -18,11 +18,14 @@ struct solve_result {
   matrix x;
   matrix c_after;
   syl_outcome outcome;
+  double smallest_eigenvalue_sum;
 };
 
 solve_result solve(const matrix& a, const matrix& b, const matrix& c, int n) {
-  solve_result result{matrix(c.size(), -7.0), c, syl_outcome::solved};
-  result.outcome = syl(a.data(), b.data(), result.c_after.data(), result.x.data(), n);
+  solve_result result{matrix(c.size(), -7.0), c, syl_outcome::solved, -1.0};
+  const syl_result solved = syl(a.data(), b.data(), result.c_after.data(), result.x.data(), n);
+  result.outcome = solved.outcome;
+  result.smallest_eigenvalue_sum = solved.smallest_eigenvalue_sum;
   return result;
 }
 
@@ -166,6 +169,20 @@ TEST(Syl, ReportsAPerturbedSolutionOfASingularEquation) {
 
   EXPECT_EQ(result.outcome, syl_outcome::perturbed);
   EXPECT_FALSE(std::isnan(result.x[0]));
+  EXPECT_LE(result.smallest_eigenvalue_sum, 0.0);
+}
+
+TEST(Syl, ReportsTheSmallestSumOfAnEigenvalueOfAAndOneOfB) {
+  // Eigenvalues 1, 2 and −1.5, 3 (real parts sum to ±0.5 at the closest); and
+  // ±i and 3 ± 0.5i (closest sums 3 ± 0.5i: |Re| + |Im| = 3.5).
+  const matrix diagonal_a{1.0, 0.0, 0.0, 2.0};
+  const matrix diagonal_b{-1.5, 0.0, 0.0, 3.0};
+  const matrix rotation{0.0, 1.0, -1.0, 0.0};
+  const matrix spiral{3.0, -0.5, 0.5, 3.0};
+  const matrix ones(4, 1.0);
+
+  EXPECT_NEAR(solve(diagonal_a, diagonal_b, ones, 2).smallest_eigenvalue_sum, 0.5, 1e-15);
+  EXPECT_NEAR(solve(rotation, spiral, ones, 2).smallest_eigenvalue_sum, 3.5, 1e-14);
 }
 
 TEST(Syl, UndoesTheScalingThatAvoidsOverflow) {

@@ -1,6 +1,6 @@
 // The by-reference host operations of the reference host, under their by-reference symbol names.
 //
-// Each acts on the open call_session. mexerrmsgtxt_ throws module_error and
+// Each acts on the open call_session. mexerrmsgidandtxt_ throws module_error and
 // every misuse throws host_fault; both unwind through the module's frames
 // back to loaded_module::call.
 #include <cstring>
@@ -34,12 +34,16 @@ std::string text_of(const char* text, std::size_t length) {
 
 extern "C" {
 
-void mexerrmsgtxt_(const char* text, std::size_t length) {
-  throw kestrun::host::module_error(text_of(text, length));
+void mexerrmsgidandtxt_(const char* identifier, const char* text, std::size_t identifier_length,
+                        std::size_t text_length) {
+  throw kestrun::host::module_error(text_of(identifier, identifier_length),
+                                    text_of(text, text_length));
 }
 
-void mexwarnmsgtxt_(const char* text, std::size_t length) {
-  call_session::current().add_warning(text_of(text, length));
+void mexwarnmsgidandtxt_(const char* identifier, const char* text, std::size_t identifier_length,
+                         std::size_t text_length) {
+  call_session::current().add_warning(
+      {text_of(identifier, identifier_length), text_of(text, text_length)});
 }
 
 host_int mxisdouble_(const host_handle* array) { return flag(array_of(array).is_double()); }

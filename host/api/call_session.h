@@ -15,6 +15,12 @@
 
 namespace kestrun::host {
 
+// A warning a module raised through mexWarnMsgIdAndTxt.
+struct module_warning {
+  std::string identifier;  // "component:mnemonic"
+  std::string text;
+};
+
 // Opened around one call of a module's gateway; the host operations act on
 // the open session. Arguments are borrowed and read-only; arrays created
 // during the call belong to the session until taken as results. A handle is
@@ -62,8 +68,8 @@ class call_session {
   const double* readable_data(host_address address, host_int count) const;
   double* writable_data(host_address address, host_int count);
 
-  void add_warning(std::string text) { warnings_.push_back(std::move(text)); }
-  std::vector<std::string> take_warnings() { return std::move(warnings_); }
+  void add_warning(module_warning warning) { warnings_.push_back(std::move(warning)); }
+  std::vector<module_warning> take_warnings() { return std::move(warnings_); }
 
  private:
   // The created array behind `handle`; host_fault when there is none.
@@ -76,7 +82,7 @@ class call_session {
   // Slots 0 .. created_count_ - 1 have been used; a taken result leaves its slot empty.
   std::array<std::optional<host_array>, max_created> created_;
   std::size_t created_count_ = 0;
-  std::vector<std::string> warnings_;
+  std::vector<module_warning> warnings_;
 };
 
 }  // namespace kestrun::host

@@ -30,6 +30,29 @@ void* versioned_symbol(void* library, const char* name, const std::string& path)
   return symbol;
 }
 
+// Host operations as other hosts name them: MATLAB's and Octave's C names,
+// and the by-reference names a host library of MATLAB defines.
+constexpr const char* other_host_operations[] = {"mxGetPr", "mexErrMsgTxt", "mxgetpr_",
+                                                 "mexerrmsgtxt_"};
+
+// A module built for another host carries that host's libraries among its
+// dependencies, and calling it here would run them on our handles. Throws
+// host_fault when the module or a library it needs defines a host operation.
+void refuse_module_of_another_host(void* library, const std::string& path) {
+  for (const char* name : other_host_operations) {
+    dlerror();
+    void* found = dlsym(library, name);
+    if (found == nullptr) {
+      continue;
+    }
+    Dl_info where{};
+    const std::string provider =
+        dladdr(found, &where) != 0 && where.dli_fname != nullptr ? where.dli_fname : "?";
+    throw host_fault(path + " is a module for another host: it brings its own " + name + " (from " +
+                     provider + ")");
+  }
+}
+
 }  // namespace
 
 loaded_module::loaded_module(const std::string& path)
@@ -38,6 +61,7 @@ loaded_module::loaded_module(const std::string& path)
     throw host_fault("cannot load module " + path + ": " + loader_message());
   }
   try {
+    refuse_module_of_another_host(library_, path);
     gateway_ = reinterpret_cast<gateway_entry>(versioned_symbol(library_, "mexfunction_", path));
     version_ = reinterpret_cast<version_entry>(versioned_symbol(library_, "mexVersion", path));
   } catch (...) {

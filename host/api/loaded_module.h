@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gateway/host_api.h"
+#include "host/api/call_session.h"
 #include "host/api/host_array.h"
 
 namespace kestrun::host {
@@ -15,14 +16,17 @@ namespace kestrun::host {
 struct call_result {
   // The arrays stored in the result table, in order, up to the first empty entry.
   std::vector<host_array> results;
-  // The texts the module passed to mexWarnMsgTxt, in order.
-  std::vector<std::string> warnings;
+  // The warnings the module raised, in order.
+  std::vector<module_warning> warnings;
 };
 
 // Loads the module at `path` (RTLD_NOW, so an unresolved host operation
 // fails here) and finds `mexfunction_` and `mexVersion` under version node
 // FMEX. Throws host_fault, with the loader's text, when the file cannot be
-// loaded or either symbol is missing. Unloaded on destruction.
+// loaded or either symbol is missing, and when the module is built for
+// another host (it or a library it needs defines mxGetPr, mexErrMsgTxt,
+// mxgetpr_ or mexerrmsgtxt_, as Octave's and MATLAB's libraries do: our
+// host operations would never be called). Unloaded on destruction.
 class loaded_module {
  public:
   static constexpr host_int max_results = 16;

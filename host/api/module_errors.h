@@ -3,14 +3,22 @@
 #define KESTRUN_HOST_API_MODULE_ERRORS_H
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace kestrun::host {
 
-// The module raised an error through mexErrMsgTxt; what() is its text.
-// Thrown inside mexErrMsgTxt and unwound through the module's frames.
+// The module raised an error through mexErrMsgIdAndTxt; what() is its text.
+// Thrown inside mexErrMsgIdAndTxt and unwound through the module's frames.
 class module_error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  module_error(std::string identifier, const std::string& text)
+      : std::runtime_error(text), identifier_(std::move(identifier)) {}
+  // "component:mnemonic", e.g. "kestrun:notSquare".
+  const std::string& identifier() const { return identifier_; }
+
+ private:
+  std::string identifier_;
 };
 
 // The module misused a host operation (unknown handle, data range outside

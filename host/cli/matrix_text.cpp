@@ -1,7 +1,6 @@
 // Matrices as whitespace-separated text: reading, with line-numbered errors, and exact writing.
 #include "host/cli/matrix_text.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,20 +10,35 @@
 namespace kestrun::host {
 namespace {
 
+// The word with each byte outside printable ASCII shown as \xHH.
+std::string printable(const std::string& word) {
+  std::string shown;
+  for (const char byte : word) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code >= 0x20 && code < 0x7f) {
+      shown += byte;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
 // The numbers of one line; matrix_text_error on anything that is not a number.
+// A number out of the double range reads as what IEEE rounding gives: 1e999
+// as Inf, 1e-999 as 0, 1e-310 as a subnormal.
 std::vector<double> parse_row(const std::string& line, const std::string& where) {
   std::vector<double> row;
   std::istringstream words(line);
   std::string word;
   while (words >> word) {
     char* end = nullptr;
-    errno = 0;
     const double value = std::strtod(word.c_str(), &end);
-    if (end == word.c_str() || *end != '\0') {
-      throw matrix_text_error(where + ": '" + word + "' is not a number");
-    }
-    if (errno == ERANGE && (value > 1.0 || value < -1.0)) {
-      throw matrix_text_error(where + ": '" + word + "' is out of the range of doubles");
+    // A NUL inside the word ends what strtod sees: the whole word must be read.
+    if (end == word.c_str() || end != word.c_str() + word.size()) {
+      throw matrix_text_error(where + ": '" + printable(word) + "' is not a number");
     }
     row.push_back(value);
   }

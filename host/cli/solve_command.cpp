@@ -15,6 +15,24 @@ namespace {
 
 constexpr const char* usage = "usage: kestrun-host MODULE A.txt B.txt C.txt [X.txt]";
 
+constexpr const char* help =
+    "usage: kestrun-host MODULE A.txt B.txt C.txt [X.txt]\n"
+    "       kestrun-host --help | --version\n"
+    "\n"
+    "Solves A*X + X*B = C through the kestrun module file MODULE (kestrun.mexa64\n"
+    "or kestrun.mexglx), as a MATLAB-compatible host calls it. A.txt, B.txt and\n"
+    "C.txt hold real matrices as text: whitespace-separated numbers, one row per\n"
+    "line. Prints X and its relative residual; writes X to X.txt when given.\n"
+    "Exit status: 0 solved, 1 the module raised an error, 2 usage, file or\n"
+    "loading error.\n"
+    "\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "More in kestrun-host(1).\n";
+
+constexpr const char* version = "kestrun-host (kestrun) " KESTRUN_VERSION "\n";
+
 void print_matrix(std::ostream& out, const host_array& matrix) {
   char value[32];
   for (std::size_t i = 0; i < matrix.rows(); ++i) {
@@ -49,8 +67,8 @@ int solve(std::span<const std::string> arguments, std::ostream& out, std::ostrea
 
   const call_result outcome = module.call(1, abc);
 
-  for (const std::string& warning : outcome.warnings) {
-    err << "kestrun-host: warning: " << warning << '\n';
+  for (const module_warning& warning : outcome.warnings) {
+    err << "kestrun-host: warning: " << warning.text << " [" << warning.identifier << "]\n";
   }
   const host_array& x = checked_solution(outcome, abc[0].rows());
   if (arguments.size() == 5) {
@@ -62,6 +80,9 @@ int solve(std::span<const std::string> arguments, std::ostream& out, std::ostrea
   std::snprintf(residual, sizeof residual, "%.3e", relative_residual(abc[0], abc[1], abc[2], x));
   out << "relative residual ||A*X + X*B - C||_F / ((||A||_F + ||B||_F)*||X||_F + ||C||_F) = "
       << residual << '\n';
+  if (!out.flush()) {
+    throw host_fault("cannot write the solution to standard output");
+  }
   return exit_solved;
 }
 
@@ -69,6 +90,10 @@ int solve(std::span<const std::string> arguments, std::ostream& out, std::ostrea
 
 int run_solve_command(std::span<const std::string> arguments, std::ostream& out,
                       std::ostream& err) {
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "--version")) {
+    out << (arguments[0] == "--help" ? help : version);
+    return exit_solved;
+  }
   if (arguments.size() != 4 && arguments.size() != 5) {
     err << usage << '\n';
     return exit_host_error;
@@ -76,7 +101,7 @@ int run_solve_command(std::span<const std::string> arguments, std::ostream& out,
   try {
     return solve(arguments, out, err);
   } catch (const module_error& error) {
-    err << "kestrun-host: error: " << error.what() << '\n';
+    err << "kestrun-host: error: " << error.what() << " [" << error.identifier() << "]\n";
     return exit_module_error;
   } catch (const std::exception& error) {
     err << "kestrun-host: error: " << error.what() << '\n';

@@ -20,6 +20,8 @@ inline constexpr int exit_host_error = 2;    // usage, unreadable files, loading
 // `out` and, when X.txt is given, writes X there (see write_matrix_text).
 // The module's warnings go to `err` as "kestrun-host: warning: TEXT"; any
 // error goes to `err` as "kestrun-host: error: TEXT" and nothing is written.
+// A lone --help or --version prints the usage text or
+// "kestrun-host (kestrun) VERSION" to `out` and returns exit_solved.
 int run_solve_command(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace kestrun::host

@@ -45,13 +45,25 @@ TEST_F(HostOperations, CopyDataInAndOutOfArrays) {
   EXPECT_EQ(session.take_result(created).real, (std::vector<double>{3, 4, 5, 6}));
 }
 
-TEST_F(HostOperations, ErrorCallThrowsTheTextOfTheGivenLength) {
+TEST_F(HostOperations, ErrorCallThrowsTheIdentifierAndTextOfTheGivenLengths) {
   try {
-    mexerrmsgtxt_("Three input required.One output required.", 21);
+    mexerrmsgidandtxt_("kestrun:inputCountkestrun:outputCount",
+                       "Three input required.One output required.", 18, 21);
     FAIL() << "returned";
   } catch (const module_error& error) {
+    EXPECT_EQ(error.identifier(), "kestrun:inputCount");
     EXPECT_STREQ(error.what(), "Three input required.");
   }
+}
+
+TEST_F(HostOperations, WarningCallKeepsTheIdentifierAndText) {
+  mexwarnmsgidandtxt_("kestrun:nearlySingular!", "Close.!", 22, 6);
+
+  const std::vector<module_warning> warnings = session.take_warnings();
+
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings.front().identifier, "kestrun:nearlySingular");
+  EXPECT_EQ(warnings.front().text, "Close.");
 }
 
 TEST_F(HostOperations, RefuseMisuse) {

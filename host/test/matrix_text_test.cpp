@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <sstream>
 
@@ -28,14 +29,15 @@ TEST(MatrixText, ReadsNoRowsAsAnEmptyMatrix) {
 
 TEST(MatrixText, RejectsMalformedText) {
   const struct {
-    const char* text;
+    std::string text;
     const char* expected;
   } cases[] = {
       {"1 2\n3\n", "M.txt line 2: 1 values, but line 1 has 2"},
       {"\n1 2\n3 4 5\n", "M.txt line 3: 3 values, but line 2 has 2"},
       {"1 x\n", "M.txt line 1: 'x' is not a number"},
       {"1 2,\n", "M.txt line 1: '2,' is not a number"},
-      {"1e999\n", "M.txt line 1: '1e999' is out of the range of doubles"},
+      {std::string("2\0zz 0\n0 3\n", 12), "M.txt line 1: '2\\x00zz' is not a number"},
+      {"1 2\x01\n", "M.txt line 1: '2\\x01' is not a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -46,6 +48,15 @@ TEST(MatrixText, RejectsMalformedText) {
       EXPECT_STREQ(error.what(), c.expected);
     }
   }
+}
+
+TEST(MatrixText, ReadsNumbersBeyondTheDoubleRangeAsIeeeRoundingGivesThem) {
+  const host_array m = read("1e999 -1e999 1e-999 -1e-999 1e-310\n");
+
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(m.real, (std::vector<double>{inf, -inf, 0.0, -0.0, 1e-310}));
+  EXPECT_FALSE(std::signbit(m.real[2]));
+  EXPECT_TRUE(std::signbit(m.real[3]));
 }
 
 TEST(MatrixText, WritesValuesThatReadBackExactly) {

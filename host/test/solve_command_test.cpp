@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <streambuf>
 #include <vector>
 
 #include "host/cli/matrix_text.h"
@@ -56,6 +57,25 @@ TEST_F(SolveCommand, PrintsAndWritesTheSolution) {
   EXPECT_NEAR(x.at(1, 1), 0.25, 1e-15);
 }
 
+TEST_F(SolveCommand, HelpAndVersionPrintWithoutSolving) {
+  const struct {
+    const char* argument;
+    std::string out_start;
+  } cases[] = {
+      {"--help", "usage: kestrun-host MODULE A.txt B.txt C.txt [X.txt]\n"},
+      {"--version", "kestrun-host (kestrun) " KESTRUN_VERSION "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+
+    const command_run result = run({c.argument});
+
+    EXPECT_EQ(result.status, exit_solved);
+    EXPECT_TRUE(result.out.starts_with(c.out_start)) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+}
+
 TEST_F(SolveCommand, PrintsTheModulesWarningAndStillSolves) {
   const command_run result = run(solve_arguments("1\n", "-1\n", "1\n"));
 
@@ -71,7 +91,8 @@ TEST_F(SolveCommand, ReportsTheModulesErrorAndWritesNothing) {
   const command_run result = run(arguments);
 
   EXPECT_EQ(result.status, exit_module_error);
-  EXPECT_EQ(result.err, "kestrun-host: error: B must be 3-by-3, not 2-by-2.\n");
+  EXPECT_EQ(result.err,
+            "kestrun-host: error: B must be 3-by-3, not 2-by-2. [kestrun:sizeMismatch]\n");
   EXPECT_EQ(result.out, "");
   EXPECT_FALSE(std::filesystem::exists(scratch.file("X.txt")));
 }
@@ -105,6 +126,35 @@ TEST_F(SolveCommand, FailsOnBadCommandLinesFilesAndModules) {
     EXPECT_EQ(result.err.rfind(c.expected_start, 0), 0u) << result.err;
     EXPECT_EQ(result.out, "");
   }
+}
+
+TEST_F(SolveCommand, RefusesAModuleBuiltForAnotherHost) {
+  const std::string a = file("A.txt", "1\n");
+
+  const command_run result = run({KESTRUN_FOREIGN_MODULE_PATH, a, a, a});
+
+  EXPECT_EQ(result.status, exit_host_error);
+  EXPECT_NE(result.err.find(" is a module for another host: it brings its own mxGetPr"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+// A stream whose every write fails, as standard output on a full device.
+class failing_buffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST_F(SolveCommand, EndsWithExitStatus2WhenTheSolutionCannotBeWritten) {
+  failing_buffer full_device;
+  std::ostream out(&full_device);
+  std::ostringstream err;
+
+  const int status = run_solve_command(solve_arguments("2\n", "3\n", "10\n"), out, err);
+
+  EXPECT_EQ(status, exit_host_error);
+  EXPECT_EQ(err.str(), "kestrun-host: error: cannot write the solution to standard output\n");
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// Finiteness and binary exponent of a matrix's elements, and exact scaling by powers of two.
+#include "gateway/element_range.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace kestrun::gateway {
+namespace {
+
+constexpr std::uint32_t magnitude_bits = 0x7fffffffu;   // the high word without its sign
+constexpr std::uint32_t non_finite_from = 0x7ff00000u;  // all exponent bits set: Inf or NaN
+constexpr std::uint32_t normal_from = 0x00100000u;      // the smallest normal exponent
+constexpr int exponent_bias = 1023;
+
+std::uint32_t high_word(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return static_cast<std::uint32_t>(bits >> 32) & magnitude_bits;
+}
+
+// The range of elements that are all subnormal or zero.
+element_range range_of_tiny(const double* values, int count) {
+  double largest = 0.0;
+  for (int k = 0; k < count; ++k) {
+    largest = std::fmax(largest, std::fabs(values[k]));
+  }
+  element_range range;
+  if (largest > 0.0) {
+    range.zero = false;
+    range.exponent = std::ilogb(largest);
+  }
+  return range;
+}
+
+}  // namespace
+
+element_range range_of(const double* values, int count) {
+  // For magnitudes, the order of the high words is the order of the values;
+  // every Inf and NaN lies above every finite value.
+  std::uint32_t largest = 0;
+  for (int k = 0; k < count; ++k) {
+    const std::uint32_t word = high_word(values[k]);
+    largest = word > largest ? word : largest;
+  }
+  if (largest >= non_finite_from) {
+    return {.finite = false, .zero = false, .exponent = 0};
+  }
+  if (largest < normal_from) {
+    return range_of_tiny(values, count);
+  }
+  return {
+      .finite = true, .zero = false, .exponent = static_cast<int>(largest >> 20) - exponent_bias};
+}
+
+double power_of_two(int exponent) {
+  if (exponent < 1 - exponent_bias || exponent > exponent_bias) {
+    return std::ldexp(1.0, exponent);  // subnormal, zero or infinite
+  }
+  const std::uint64_t bits = static_cast<std::uint64_t>(exponent + exponent_bias) << 52;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void scale_by_power_of_two(double* values, int count, int exponent) {
+  for (int k = 0; k < count; ++k) {
+    values[k] = std::ldexp(values[k], exponent);
+  }
+}
+
+}  // namespace kestrun::gateway
