@@ -16,6 +16,9 @@ namespace kestrun::blas2test {
 struct checker_context {
   file_units& files;
   const kernel_set& kernels;
+  // --thorough: after its fixed grid, each checker runs a further grid whose
+  // outcome follows the verdict line on a line of its own.
+  bool thorough = false;
 };
 
 // number: k selects kernel k of the names file's order, a negative number asks

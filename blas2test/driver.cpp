@@ -3,11 +3,18 @@
 #include "blas2test/driver.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "blas2test/checkers.h"
+#include "blas2test/checkers/record_format.h"
 #include "blas2test/control_input.h"
+#include "blas2test/isolated_line.h"
+#include "blas2test/junit_report.h"
 #include "blas2test/messages.h"
 #include "blas2test/test_data.h"
 
@@ -27,6 +34,31 @@ constexpr std::array<checker, subprogram_count> checker_of_line = {
     schck5, schck5, schck5, schck5,                  // ssyr, sspr, ssyr2, sspr2
 };
 
+// The kernel of each names-file line, for the JUnit report.
+constexpr std::array<const char*, subprogram_count> kernel_of_line = {
+    "sgemv", "sgbmv", "ssymv", "ssbmv", "sspmv", "strmv", "stbmv", "stpmv",
+    "strsv", "stbsv", "stpsv", "sger",  "ssyr",  "sspr",  "ssyr2", "sspr2",
+};
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+// The name of signal `number` ("SIGSEGV"), or nothing when it has none.
+std::string signal_name(int number) {
+  const char* abbreviation = sigabbrev_np(number);
+  return abbreviation != nullptr ? std::string(" (SIG") + abbreviation + ")" : std::string();
+}
+
+// A subprogram name as the records print it, without its trailing blanks.
+std::string printed_name(std::string_view name) {
+  std::string printed = internal::name_field(name);
+  printed.erase(printed.find_last_not_of(' ') + 1);
+  return printed;
+}
+
 struct subprogram_entry {
   std::string name;
   int number = 0;
@@ -36,14 +68,19 @@ struct subprogram_entry {
 // the three file names, the subprogram table and the stop-on-failure flag.
 class conformance_run {
  public:
-  conformance_run(file_units& files, const kernel_set& kernels)
-      : files_(files), kernels_(kernels) {}
+  conformance_run(file_units& files, const kernel_set& kernels, const run_options& options)
+      : files_(files), kernels_(kernels), options_(options) {}
 
   void run() {
     try {
       run_steps();
     } catch (const write_failed& failure) {
       report_write_failure(failure.unit());
+    } catch (const record_too_long& failure) {
+      end_with(driver_diagnostic::record_too_long, failure.unit());
+    }
+    if (checkers_started_ && !options_.junit_path.empty()) {
+      write_junit_report();
     }
   }
 
@@ -60,6 +97,7 @@ class conformance_run {
       return;
     }
     checkers_started_ = true;
+    run_started_ = clock_type::now();
     if (dispatch(bits)) {
       close_down();
     }
@@ -163,7 +201,7 @@ class conformance_run {
       return false;
     }
     summary_name_ = fixed_text(*line, 7, 6 + file_name_length);
-    if (!read_unit(20, nunit_[2]) || !next_line()) {
+    if (!read_unit(20, nunit_[2]) || !files_are_distinct() || !next_line()) {
       return false;
     }
     const std::optional<bool> flag = fixed_flag(*line, 15);
@@ -172,6 +210,27 @@ class conformance_run {
       return false;
     }
     stop_on_failure_ = *flag;
+    return true;
+  }
+
+  // The snapshot step deletes its file and the summary file is written from
+  // its start, so neither may be the names file, nor the snapshot file the
+  // summary file. Checked as soon as the names are known, before any of the
+  // files is written (message 5 may go to the summary file) or deleted.
+  bool files_are_distinct() {
+    const bool snapshot_used = nunit_[1] > 0;
+    if (snapshot_used && files_.same_file(snapshot_name_, names_name_)) {
+      diagnose(driver_diagnostic::snapshot_is_names_file, 17);
+      return false;
+    }
+    if (snapshot_used && files_.same_file(snapshot_name_, summary_name_)) {
+      diagnose(driver_diagnostic::snapshot_is_summary_file, 17);
+      return false;
+    }
+    if (files_.same_file(summary_name_, names_name_)) {
+      diagnose(driver_diagnostic::summary_is_names_file, 19);
+      return false;
+    }
     return true;
   }
 
@@ -188,20 +247,114 @@ class conformance_run {
 
   // Runs the sixteen lines; false when the run stopped at a failure.
   bool dispatch(int bits) {
-    checker_context context{files_, kernels_};
     for (int k = 1; k <= subprogram_count; ++k) {
       const subprogram_entry& entry = table_[k - 1];
       // A number other than k or -k selects no kernel: line k is reported as not tested.
       const int number = entry.number == k || entry.number == -k ? entry.number : -k;
-      float grade = 0.0F;
-      bool failed = false;
-      checker_of_line[k - 1](context, number, entry.name, bits, snapshot_name_,
-                             {nunit_[1], nunit_[2]}, grade, failed);
-      if (failed && stop_on_failure_) {
+      if (run_line(k, number, bits) && stop_on_failure_) {
         return false;
       }
     }
     return true;
+  }
+
+  // Runs line k's checker, in a child process with --isolate, and notes what
+  // the line came to for the report. Returns the failure flag.
+  bool run_line(int k, int number, int bits) {
+    const subprogram_entry& entry = table_[k - 1];
+    line_report& report = reports_.emplace_back();
+    report.kernel = kernel_of_line[k - 1];
+    report.name = printed_name(entry.name);
+    report.tested = number > 0;
+    report.bits = bits;
+    const clock_type::time_point start = clock_type::now();
+    files_.set_line_sink(
+        nunit_[2], [&report](std::string_view line) { (report.records += line) += '\n'; }, true);
+    const auto call_checker = [&](float& grade, bool& failed) {
+      checker_context context{files_, kernels_, options_.thorough};
+      checker_of_line[k - 1](context, number, entry.name, bits, snapshot_name_,
+                             {nunit_[1], nunit_[2]}, grade, failed);
+    };
+    try {
+      if (options_.isolate && number > 0) {
+        const isolated_outcome outcome =
+            run_isolated(files_, nunit_[2], options_.seconds, call_checker);
+        report.grade = outcome.grade;
+        report.failed = outcome.failed;
+        if (outcome.how != isolated_outcome::ending::returned) {
+          report.failed = true;
+          report_abnormal_end(number, entry.name, outcome);
+        }
+      } else {
+        call_checker(report.grade, report.failed);
+      }
+    } catch (...) {
+      files_.set_line_sink(nunit_[2], {}, true);
+      report.seconds = seconds_since(start);
+      throw;
+    }
+    files_.set_line_sink(nunit_[2], {}, true);
+    report.seconds = seconds_since(start);
+    return report.failed;
+  }
+
+  // The failed line of a line whose child did not return, and one line
+  // saying how it ended.
+  void report_abnormal_end(int number, std::string_view name, const isolated_outcome& outcome) {
+    const std::string subprogram = internal::name_field(name);
+    files_.write_line(nunit_[2], internal::concatenate({" ", internal::integer_field(number, 2),
+                                                        " SUBPROGRAM ", subprogram, "  FAILED."}));
+    std::string how;
+    switch (outcome.how) {
+      case isolated_outcome::ending::signalled:
+        how = "ENDED THE CHECK WITH SIGNAL " + std::to_string(outcome.signal) +
+              signal_name(outcome.signal) + ".";
+        break;
+      case isolated_outcome::ending::exited:
+        how = "ENDED THE CHECK WITH EXIT STATUS " + std::to_string(outcome.status) + ".";
+        break;
+      case isolated_outcome::ending::timed_out:
+        how = "HAD NOT RETURNED AFTER " + std::to_string(options_.seconds) +
+              " SECONDS AND WAS ENDED.";
+        break;
+      case isolated_outcome::ending::returned:
+        break;
+    }
+    files_.write_line(nunit_[2], internal::concatenate({" SUBPROGRAM ", subprogram, " ", how}));
+  }
+
+  // Writes the report, unless its file is one of the run's own files, which
+  // it would replace.
+  void write_junit_report() {
+    const std::string& path = options_.junit_path;
+    const bool own_file = files_.same_file(path, names_name_) ||
+                          files_.same_file(path, summary_name_) ||
+                          (nunit_[1] > 0 && files_.same_file(path, snapshot_name_));
+    while (reports_.size() < subprogram_count) {
+      line_report& line = reports_.emplace_back();
+      line.kernel = kernel_of_line[reports_.size() - 1];
+      line.name = printed_name(table_[reports_.size() - 1].name);
+      line.tested = false;
+      line.reached = false;
+    }
+    bool written = false;
+    if (!own_file) {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << junit_xml(reports_, seconds_since(run_started_));
+      out.close();
+      written = static_cast<bool>(out);
+    }
+    if (written) {
+      return;
+    }
+    try {
+      files_.write_line(standard_output_unit,
+                        own_file
+                            ? " THE JUNIT REPORT IS NOT WRITTEN: " + path + " IS A FILE OF THE RUN."
+                            : " THE JUNIT REPORT CANNOT BE WRITTEN TO " + path + ".");
+    } catch (const write_failed&) {
+      // Standard output is gone too; nothing more can be said.
+    }
   }
 
   void close_down() {
@@ -220,13 +373,24 @@ class conformance_run {
   // summary files are closed down as at a normal end. When standard output
   // itself fails, nothing more is said.
   void report_write_failure(int unit) {
+    if (unit == standard_output_unit) {
+      end_with_close_down();
+    } else {
+      end_with(driver_diagnostic::write_failed, unit);
+    }
+  }
+
+  // Ends the run with one of the driver's diagnostics on standard output.
+  void end_with(driver_diagnostic diagnostic, int value) {
     try {
-      if (unit != standard_output_unit) {
-        diagnose(driver_diagnostic::write_failed, unit);
-      }
+      diagnose(diagnostic, value);
     } catch (const write_failed&) {
       // Standard output is gone too; the close-down below still runs.
     }
+    end_with_close_down();
+  }
+
+  void end_with_close_down() {
     if (checkers_started_) {
       close_down();
     }
@@ -234,6 +398,9 @@ class conformance_run {
 
   file_units& files_;
   const kernel_set& kernels_;
+  const run_options& options_;
+  std::vector<line_report> reports_;
+  clock_type::time_point run_started_;
   std::array<int, 3> nunit_{};
   std::string names_name_;
   std::string snapshot_name_;
@@ -247,25 +414,34 @@ class conformance_run {
 
 std::string diagnostic_text(driver_diagnostic diagnostic, int value) {
   char line[96];
+  // Diagnostics about one line of the names file: value is the line number.
+  const auto about_names_line = [&](const char* problem) {
+    std::snprintf(line, sizeof line, " LINE %2d OF THE NAMES FILE: %s", value, problem);
+    return std::string(line);
+  };
   switch (diagnostic) {
     case driver_diagnostic::unit_not_integer:
       return " THE UNIT NUMBER OF THE NAMES FILE IS NOT AN INTEGER.";
     case driver_diagnostic::number_not_integer:
-      std::snprintf(line, sizeof line,
-                    " LINE %2d OF THE NAMES FILE: THE SUBPROGRAM NUMBER IS NOT AN INTEGER.", value);
-      return line;
+      return about_names_line("THE SUBPROGRAM NUMBER IS NOT AN INTEGER.");
     case driver_diagnostic::unit_field_not_integer:
-      std::snprintf(line, sizeof line,
-                    " LINE %2d OF THE NAMES FILE: THE UNIT NUMBER IS NOT AN INTEGER.", value);
-      return line;
+      return about_names_line("THE UNIT NUMBER IS NOT AN INTEGER.");
     case driver_diagnostic::flag_not_logical:
-      std::snprintf(line, sizeof line,
-                    " LINE %2d OF THE NAMES FILE: THE STOP-ON-FAILURE FLAG IS NEITHER T NOR F.",
-                    value);
-      return line;
+      return about_names_line("THE STOP-ON-FAILURE FLAG IS NEITHER T NOR F.");
+    case driver_diagnostic::snapshot_is_names_file:
+      return about_names_line("THE SNAP-SHOT FILE IS THE NAMES FILE.");
+    case driver_diagnostic::snapshot_is_summary_file:
+      return about_names_line("THE SNAP-SHOT FILE IS THE SUMMARY FILE.");
+    case driver_diagnostic::summary_is_names_file:
+      return about_names_line("THE SUMMARY FILE IS THE NAMES FILE.");
     case driver_diagnostic::write_failed:
       std::snprintf(line, sizeof line,
                     " A RECORD CANNOT BE WRITTEN ON UNIT %d.  THE RUN ENDS HERE.", value);
+      return line;
+    case driver_diagnostic::record_too_long:
+      std::snprintf(line, sizeof line,
+                    " A RECORD ON UNIT %d IS LONGER THAN %zu CHARACTERS.  THE RUN ENDS HERE.",
+                    value, longest_record);
       return line;
   }
   return {};
@@ -303,8 +479,9 @@ bool dot_products_agree() {
   return lse(dot.data(), form.data(), count, 1, count);
 }
 
-void run_conformance_test(file_units& files, const kernel_set& kernels) {
-  conformance_run(files, kernels).run();
+void run_conformance_test(file_units& files, const kernel_set& kernels,
+                          const run_options& options) {
+  conformance_run(files, kernels, options).run();
 }
 
 }  // namespace kestrun::blas2test

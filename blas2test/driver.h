@@ -10,6 +10,20 @@
 
 namespace kestrun::blas2test {
 
+// What the command line adds to a run.
+struct run_options {
+  // --isolate[=SECONDS]: each names-file line's checker runs in a child
+  // process; a kernel that crashes, or has not returned after `seconds`, fails
+  // its line with one more line saying so, and the run goes on.
+  bool isolate = false;
+  int seconds = 60;
+  // --thorough: each checker runs its further grid after its fixed grid.
+  bool thorough = false;
+  // --junit FILE: a JUnit XML report of the run's lines is written to FILE
+  // once the checkers have started (empty: none).
+  std::string junit_path;
+};
+
 // Runs the program once over `kernels`: checks the arithmetic, measures the
 // precision bits, prompts (message 6) on standard output, reads the names-file
 // name and unit from standard input, reads the names file's 21 lines, opens the
@@ -20,16 +34,23 @@ namespace kestrun::blas2test {
 // failure when the stop-on-failure flag is T, after the close-down, and after
 // one of the driver's own one-line diagnostics on standard output (see
 // driver_diagnostic below). Nothing is thrown.
-void run_conformance_test(file_units& files, const kernel_set& kernels);
+void run_conformance_test(file_units& files, const kernel_set& kernels,
+                          const run_options& options = {});
 
-// The driver's own diagnostics, for input that no numbered message covers and
-// for a record that cannot be written. Each is one line on standard output.
+// The driver's own diagnostics, for input that no numbered message covers, for
+// file names that would make the run destroy one of its own files, and for a
+// record that cannot be written or is too long to read. Each is one line on
+// standard output.
 enum class driver_diagnostic {
-  unit_not_integer,        // the names-file unit on standard input
-  number_not_integer,      // columns 13-15 of names-file lines 1 to 16
-  unit_field_not_integer,  // columns 13-15 of names-file lines 18 and 20
-  flag_not_logical,        // column 15 of names-file line 21
-  write_failed,            // a record could not be written on a unit
+  unit_not_integer,          // the names-file unit on standard input
+  number_not_integer,        // columns 13-15 of names-file lines 1 to 16
+  unit_field_not_integer,    // columns 13-15 of names-file lines 18 and 20
+  flag_not_logical,          // column 15 of names-file line 21
+  snapshot_is_names_file,    // line 17 names the names file (snapshot unit positive)
+  snapshot_is_summary_file,  // line 17 names the summary file (snapshot unit positive)
+  summary_is_names_file,     // line 19 names the names file
+  write_failed,              // a record could not be written on a unit
+  record_too_long,           // a record read is longer than longest_record
 };
 
 // The text of a diagnostic; `value` is the names-file line or the unit number.

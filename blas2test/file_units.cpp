@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -23,19 +25,64 @@ std::string_view without_trailing_blanks(std::string_view name) {
   return last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
 }
 
-// Writes all of `bytes`, retrying after interruptions and short writes.
-bool write_all(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+// Writes as much of `bytes` as the file takes, retrying after interruptions
+// and short writes; returns the number of bytes written.
+std::size_t write_all(int descriptor, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written <= 0) {
-      return false;
+      break;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    done += static_cast<std::size_t>(written);
   }
+  return done;
+}
+
+// Appends `piece` to the record being read; false when the record would grow
+// beyond what within_limit can accept (longest_record and a carriage return).
+bool append_bounded(std::string& record, std::string_view piece) {
+  if (piece.size() > longest_record + 1 - record.size()) {
+    return false;
+  }
+  record.append(piece);
   return true;
+}
+
+// Ends a record read without its line end: a line end of "\r\n" counts as
+// "\n", so names files written on other systems read the same. False when the
+// record is longer than longest_record.
+bool within_limit(std::string& record) {
+  if (!record.empty() && record.back() == '\r') {
+    record.pop_back();
+  }
+  return record.size() <= longest_record;
+}
+
+bool same_inode(const struct stat& first, const struct stat& second) {
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Where a file that does not exist yet would be created when `path` is
+// opened: dangling symbolic links followed (a bounded number of them, as the
+// system does), then made absolute, the existing directories resolved and
+// "." and ".." removed.
+std::filesystem::path creation_path(std::filesystem::path path) {
+  constexpr int link_hops = 40;
+  std::error_code error;
+  for (int hop = 0; hop < link_hops && std::filesystem::is_symlink(path, error); ++hop) {
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) {
+      break;
+    }
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  path = std::filesystem::absolute(path, error);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : resolved;
 }
 
 }  // namespace
@@ -48,8 +95,9 @@ struct file_units::connection {
   // Whether the file may hold something that the first write must remove:
   // false only for a file this connection created.
   bool may_hold_contents = true;
-  std::string read_buffer;
+  std::array<char, 4096> read_buffer;
   std::size_t read_position = 0;
+  std::size_t read_count = 0;
   bool read_at_end = false;
 
   connection(std::filesystem::path file_path, int fd, bool created)
@@ -62,20 +110,34 @@ struct file_units::connection {
   connection(const connection&) = delete;
   connection& operator=(const connection&) = delete;
 
-  std::optional<std::string> read_line() {
+  enum class read_status { record, end_of_file, too_long };
+
+  // Scans each byte once; at most longest_record + 1 of them are kept.
+  read_status read_line(std::string& record) {
+    record.clear();
+    bool started = false;
     for (;;) {
-      const std::size_t end = read_buffer.find('\n', read_position);
-      if (end != std::string::npos) {
-        return take_line(end, end + 1);
+      if (read_position == read_count && !fill_read_buffer()) {
+        break;
       }
-      if (read_at_end) {
-        if (read_position < read_buffer.size()) {  // a last line without its line end
-          return take_line(read_buffer.size(), read_buffer.size());
-        }
-        return std::nullopt;
+      const char* start = read_buffer.data() + read_position;
+      const std::size_t available = read_count - read_position;
+      const char* end = static_cast<const char*>(std::memchr(start, '\n', available));
+      const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : available;
+      started = true;
+      if (!append_bounded(record, {start, length})) {
+        return read_status::too_long;
       }
-      fill_read_buffer();
+      read_position += length;
+      if (end != nullptr) {
+        ++read_position;
+        break;
+      }
     }
+    if (!started) {  // a last line without its line end still counts
+      return read_status::end_of_file;
+    }
+    return within_limit(record) ? read_status::record : read_status::too_long;
   }
 
   bool write_line(std::string_view line) {
@@ -96,42 +158,64 @@ struct file_units::connection {
     record.reserve(line.size() + 1);
     record.append(line);
     record.push_back('\n');
-    return write_all(descriptor, record);
+    const std::size_t written = write_all(descriptor, record);
+    if (written == record.size()) {
+      return true;
+    }
+    take_back(written);
+    return false;
+  }
+
+  // Whether deleting `path` would delete the connected file, and that file is
+  // a regular one.
+  bool removable() const {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) &&
+           ::lstat(path.c_str(), &named) == 0 && same_inode(opened, named);
   }
 
  private:
-  // A line end of "\r\n" counts as "\n": names files written on other systems read the same.
-  std::string take_line(std::size_t end, std::size_t next) {
-    std::size_t stop = end;
-    if (stop > read_position && read_buffer[stop - 1] == '\r') {
-      --stop;
-    }
-    std::string line = read_buffer.substr(read_position, stop - read_position);
-    read_position = next;
-    return line;
-  }
-
-  void fill_read_buffer() {
-    read_buffer.erase(0, read_position);
+  // Fills the empty read buffer; false at the end of the file.
+  bool fill_read_buffer() {
     read_position = 0;
-    char chunk[4096];
-    for (;;) {
-      const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+    read_count = 0;
+    while (!read_at_end) {
+      const ssize_t count = ::read(descriptor, read_buffer.data(), read_buffer.size());
       if (count < 0 && errno == EINTR) {
         continue;
       }
       if (count <= 0) {
         read_at_end = true;
-        return;
+        break;
       }
-      read_buffer.append(chunk, static_cast<std::size_t>(count));
+      read_count = static_cast<std::size_t>(count);
+      return true;
+    }
+    return false;
+  }
+
+  // Removes the `written` bytes of a record that reached a regular file only
+  // in part, so that the file ends with its last whole record.
+  void take_back(std::size_t written) {
+    struct stat info {};
+    if (written == 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
       return;
+    }
+    const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
+    const off_t start = end - static_cast<off_t>(written);
+    if (end >= 0 && start >= 0 && ::ftruncate(descriptor, start) == 0) {
+      ::lseek(descriptor, start, SEEK_SET);
     }
   }
 };
 
 write_failed::write_failed(int unit)
     : std::runtime_error("a record cannot be written on unit " + std::to_string(unit)),
+      unit_(unit) {}
+
+record_too_long::record_too_long(int unit)
+    : std::runtime_error("a record on unit " + std::to_string(unit) + " is too long"),
       unit_(unit) {}
 
 file_units::file_units(std::istream& standard_input, std::ostream& standard_output,
@@ -157,7 +241,7 @@ bool file_units::open(int unit, std::string_view name, file_status status) {
   if (trimmed.empty()) {
     return false;
   }
-  const std::filesystem::path path = base_directory_ / std::filesystem::path(trimmed);
+  const std::filesystem::path path = resolved(trimmed);
 
   int flags = O_CLOEXEC;
   switch (status) {
@@ -197,31 +281,95 @@ void file_units::close(int unit, close_mode mode) {
     return;
   }
   const std::filesystem::path path = found->second->path;
+  const bool remove = mode == close_mode::remove && found->second->removable();
   table_.erase(found);
-  if (mode == close_mode::remove) {
+  if (remove) {
     ::unlink(path.c_str());
   }
 }
 
+std::filesystem::path file_units::resolved(std::string_view name) const {
+  return base_directory_ / std::filesystem::path(name);
+}
+
+bool file_units::same_file(std::string_view first, std::string_view second) const {
+  const std::string_view first_name = without_trailing_blanks(first);
+  const std::string_view second_name = without_trailing_blanks(second);
+  if (first_name.empty() || second_name.empty()) {
+    return false;
+  }
+  const std::filesystem::path first_path = resolved(first_name);
+  const std::filesystem::path second_path = resolved(second_name);
+  struct stat first_info {};
+  struct stat second_info {};
+  const bool first_exists = ::stat(first_path.c_str(), &first_info) == 0;
+  const bool second_exists = ::stat(second_path.c_str(), &second_info) == 0;
+  if (first_exists || second_exists) {
+    return first_exists && second_exists && same_inode(first_info, second_info);
+  }
+  return creation_path(first_path) == creation_path(second_path);
+}
+
 std::optional<std::string> file_units::read_line(int unit) {
+  std::string record;
   if (unit == standard_input_unit) {
-    std::string line;
-    if (!std::getline(standard_input_, line)) {
+    std::streambuf& input = *standard_input_.rdbuf();
+    bool started = false;
+    for (int c = input.sbumpc(); c != std::char_traits<char>::eof(); c = input.sbumpc()) {
+      started = true;
+      if (c == '\n') {
+        break;
+      }
+      const char character = static_cast<char>(c);
+      if (!append_bounded(record, {&character, 1})) {
+        throw record_too_long(unit);
+      }
+    }
+    if (!started) {
       return std::nullopt;
     }
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
+    if (!within_limit(record)) {
+      throw record_too_long(unit);
     }
-    return line;
+    return record;
   }
   const auto found = table_.find(unit);
   if (found == table_.end()) {
     return std::nullopt;
   }
-  return found->second->read_line();
+  switch (found->second->read_line(record)) {
+    case connection::read_status::record:
+      return record;
+    case connection::read_status::end_of_file:
+      return std::nullopt;
+    case connection::read_status::too_long:
+      break;
+  }
+  throw record_too_long(unit);
+}
+
+void file_units::set_line_sink(int unit, line_sink sink, bool also_write) {
+  if (sink) {
+    hooks_[unit] = {std::move(sink), also_write};
+  } else {
+    hooks_.erase(unit);
+  }
 }
 
 void file_units::write_line(int unit, std::string_view line) {
+  if (const auto hooked = hooks_.find(unit); hooked != hooks_.end()) {
+    if (!hooked->second.also_write) {
+      hooked->second.sink(line);
+      return;
+    }
+    write_unhooked(unit, line);
+    hooked->second.sink(line);
+    return;
+  }
+  write_unhooked(unit, line);
+}
+
+void file_units::write_unhooked(int unit, std::string_view line) {
   if (unit == standard_output_unit) {
     standard_output_ << line << '\n';
     if (!standard_output_.flush()) {

@@ -7,10 +7,16 @@
 // removed and, when relative, resolved against the base directory given at
 // construction (the current directory by default), so tests can point the
 // program at a scratch directory.
+//
+// Records are read in bounded memory: a record longer than longest_record
+// characters is not kept but reported (record_too_long), so that no input, a
+// file without line ends included, can exhaust memory. Only regular files are
+// ever deleted.
 #ifndef KESTRUN_BLAS2TEST_FILE_UNITS_H
 #define KESTRUN_BLAS2TEST_FILE_UNITS_H
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -32,11 +38,26 @@ enum class file_status {
 
 enum class close_mode { keep, remove };
 
+// The longest record read_line takes, without its line end: far more than any
+// field of the control input reaches (column 134).
+inline constexpr std::size_t longest_record = 65536;
+
 // Thrown by write_line when a record cannot be written; the driver ends the
 // run in an orderly way when it sees it. unit() tells which unit failed.
 class write_failed : public std::runtime_error {
  public:
   explicit write_failed(int unit);
+  int unit() const { return unit_; }
+
+ private:
+  int unit_;
+};
+
+// Thrown by read_line when a record is longer than longest_record; the driver
+// ends the run in an orderly way when it sees it. unit() tells which unit.
+class record_too_long : public std::runtime_error {
+ public:
+  explicit record_too_long(int unit);
   int unit() const { return unit_; }
 
  private:
@@ -64,24 +85,53 @@ class file_units {
   // file that cannot be created. A unit already connected is closed first.
   bool open(int unit, std::string_view name, file_status status);
 
-  // Disconnects `unit`, keeping or removing its file. Failures are ignored;
-  // closing an unconnected unit does nothing.
+  // Disconnects `unit`, keeping or removing its file. Removing deletes only
+  // a regular file, and only while its name still names the connected file:
+  // a device, directory, FIFO, socket or symbolic link is never deleted.
+  // Failures are ignored; closing an unconnected unit does nothing.
   void close(int unit, close_mode mode);
 
+  // Whether names `first` and `second` (trailing blanks ignored, resolved as
+  // open resolves them) name the same file: the same device and inode when
+  // both exist (through symbolic and hard links alike), the same resolved
+  // path when neither exists yet ("./a" and "a"). A blank name names nothing.
+  bool same_file(std::string_view first, std::string_view second) const;
+
   // The next record of `unit` without its line end, or nothing at the end of
-  // the file (or when the unit is not connected).
+  // the file (or when the unit is not connected). Reads in linear time and
+  // keeps at most longest_record characters: a longer record throws
+  // record_too_long.
   std::optional<std::string> read_line(int unit);
 
   // Writes `line` as one record. Throws write_failed when the unit is not
-  // connected or the write fails.
+  // connected or the write fails; a record that reached a regular file only
+  // in part (a full disk, a file-size limit) is taken back, so the file ends
+  // with whole records.
   void write_line(int unit, std::string_view line);
 
+  // While a sink is set for `unit`, every line written on it is handed to the
+  // sink, and also written to the unit only when `also_write` is true (a
+  // diverted unit need not be connected). An empty sink removes it. The
+  // driver uses this to collect a kernel's records and to pass the records of
+  // a child process to the parent.
+  using line_sink = std::function<void(std::string_view line)>;
+  void set_line_sink(int unit, line_sink sink, bool also_write);
+
  private:
+  void write_unhooked(int unit, std::string_view line);
+  struct hook {
+    line_sink sink;
+    bool also_write = true;
+  };
   struct connection;
+  // `name` as open finds it: relative names below the base directory.
+  std::filesystem::path resolved(std::string_view name) const;
+
   std::istream& standard_input_;
   std::ostream& standard_output_;
   std::filesystem::path base_directory_;
   std::map<int, std::unique_ptr<connection>> table_;
+  std::map<int, hook> hooks_;
 };
 
 }  // namespace kestrun::blas2test

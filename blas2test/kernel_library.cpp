@@ -2,6 +2,7 @@
 #include "blas2test/kernel_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 
@@ -17,11 +18,35 @@ std::string loader_error() {
   return text;
 }
 
+// The library `handle` was opened as, for telling its own symbols from those
+// of its dependencies.
+const link_map* object_of_handle(void* handle) {
+  link_map* object = nullptr;
+  return dlinfo(handle, RTLD_DI_LINKMAP, &object) == 0 ? object : nullptr;
+}
+
+// How a kernel symbol was looked up: found in the library itself, not found,
+// or found only in another object (a dependency), named by `definer`.
+enum class lookup { own, missing, foreign };
+
+// dlsym searches the library and then its dependencies; a kernel counts only
+// when the library itself defines it, as dladdr tells from its address.
 template <typename kernel_fn>
-bool take(void* handle, const char* symbol, kernel_fn& slot) {
+lookup take(void* handle, const link_map* library, const char* symbol, kernel_fn& slot,
+            std::string& definer) {
   void* address = dlsym(handle, symbol);
+  if (address == nullptr) {
+    return lookup::missing;
+  }
+  Dl_info info{};
+  link_map* object = nullptr;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) == 0 ||
+      object != library) {
+    definer = info.dli_fname != nullptr ? info.dli_fname : "another object";
+    return lookup::foreign;
+  }
   slot = reinterpret_cast<kernel_fn>(address);
-  return address != nullptr;
+  return lookup::own;
 }
 
 }  // namespace
@@ -37,30 +62,21 @@ std::variant<kernel_library, std::string> kernel_library::load(const std::string
   }
   kernel_set kernels{};
   void* h = handle.get();
+  const link_map* library = object_of_handle(h);
   const char* missing = nullptr;
+  std::string definer;
   const auto need = [&](const char* symbol, auto& slot) {
-    if (missing == nullptr && !take(h, symbol, slot)) {
+    if (missing == nullptr && take(h, library, symbol, slot, definer) != lookup::own) {
       missing = symbol;
     }
   };
-  need("sgemv_", kernels.sgemv);
-  need("sgbmv_", kernels.sgbmv);
-  need("ssymv_", kernels.ssymv);
-  need("ssbmv_", kernels.ssbmv);
-  need("sspmv_", kernels.sspmv);
-  need("strmv_", kernels.strmv);
-  need("stbmv_", kernels.stbmv);
-  need("stpmv_", kernels.stpmv);
-  need("strsv_", kernels.strsv);
-  need("stbsv_", kernels.stbsv);
-  need("stpsv_", kernels.stpsv);
-  need("sger_", kernels.sger);
-  need("ssyr_", kernels.ssyr);
-  need("sspr_", kernels.sspr);
-  need("ssyr2_", kernels.ssyr2);
-  need("sspr2_", kernels.sspr2);
+  level2::for_each_kernel(kernels, need);
   if (missing != nullptr) {
-    return "blas2test: the kernel library " + path + " lacks the symbol " + missing;
+    std::string problem = "blas2test: the kernel library " + path + " lacks the symbol " + missing;
+    if (!definer.empty()) {
+      problem += " (only " + definer + ", which it loads, defines it)";
+    }
+    return problem;
   }
   return kernel_library(std::move(handle), kernels);
 }

@@ -14,9 +14,11 @@ namespace kestrun::blas2test {
 class kernel_library {
  public:
   // Loads `path` (as dlopen finds it: a name with a slash is a file path) and
-  // takes its sixteen kernels. On failure returns one line naming the library
-  // and the symbol that is missing, or the loader's reason when the library
-  // cannot be loaded at all; nothing stays loaded then.
+  // takes its sixteen kernels, each only from the library itself, never from
+  // an object it depends on. On failure returns one line naming the library
+  // and the symbol that is missing (and the object that defines it instead,
+  // if one does), or the loader's reason when the library cannot be loaded at
+  // all; nothing stays loaded then.
   static std::variant<kernel_library, std::string> load(const std::string& path);
 
   const kernel_set& kernels() const { return kernels_; }

@@ -64,7 +64,11 @@ std::vector<std::string_view> wrap_message(std::string_view text) {
 
 void smessg(file_units& files, std::span<const int> units, int index, int number) {
   const int unit = units[static_cast<std::size_t>(index - 1)];
-  const bool to_summary = unit != 0 && file_units::usable(unit) && files.connected(unit);
+  // The standard units are never a summary file: standard input cannot take a
+  // message, and standard output takes it with the empty line after it.
+  const bool to_summary = unit != 0 && unit != standard_input_unit &&
+                          unit != standard_output_unit && file_units::usable(unit) &&
+                          files.connected(unit);
   const int destination = to_summary ? unit : standard_output_unit;
   for (const std::string_view line : wrap_message(message_text(number))) {
     files.write_line(destination, line);

@@ -20,8 +20,9 @@ std::string_view message_text(int number);
 std::vector<std::string_view> wrap_message(std::string_view text);
 
 // Writes message `number`, wrapped into lines of at most 73 characters, to the
-// unit units[index - 1] when that entry is nonzero, usable and connected, and
-// otherwise to standard output followed by one empty line. Throws write_failed
+// unit units[index - 1] when that entry is nonzero, usable, connected and not
+// one of the standard units 5 and 6, and otherwise to standard output followed
+// by one empty line. Throws write_failed
 // when a line cannot be written.
 void smessg(file_units& files, std::span<const int> units, int index, int number);
 

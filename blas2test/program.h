@@ -1,5 +1,7 @@
 // The program's command line: with no arguments a conformance run of the
-// linked kernels; with --kernels PATH the same run on a loaded library.
+// linked kernels; with --kernels PATH the same run on a loaded library;
+// --thorough, --isolate[=SECONDS] and --junit FILE add to the run (see
+// run_options); --help and --version print and end.
 #ifndef KESTRUN_BLAS2TEST_PROGRAM_H
 #define KESTRUN_BLAS2TEST_PROGRAM_H
 
@@ -9,12 +11,15 @@
 namespace kestrun::blas2test {
 
 // Runs the program with `arguments` (argv without the program name), standard
-// input `in`, standard output `out` and error output `err`. Returns the exit
-// status: 0 for every end of a run, 1 for a usage error (an unknown argument,
-// --kernels without a path, a library that cannot be loaded or lacks one of
-// the sixteen kernels), which is reported in one line on `err` before the
-// prompt. After a run on a loaded library, one line per routine that called
-// xerbla_ follows on `out`.
+// input `in`, standard output `out` and error output `err`. A lone --help or
+// --version prints the usage text or "blas2test (kestrun) VERSION" on `out`
+// and returns 0 without a run. Returns the exit status: 0 for every end of a
+// run, 1 for a usage error (an unknown argument, an option given twice,
+// --kernels or --junit without a value, --isolate with a time that is not a
+// whole number of seconds from 1 to 86400, a library that cannot be loaded or
+// lacks one of the sixteen kernels), which is
+// reported in one line on `err` before the prompt. After a run on a loaded
+// library, one line per routine that called xerbla_ follows on `out`.
 int program_main(std::span<const char* const> arguments, std::istream& in, std::ostream& out,
                  std::ostream& err);
 

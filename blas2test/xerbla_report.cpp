@@ -37,6 +37,20 @@ const std::vector<xerbla_report>& xerbla_reports() { return reports(); }
 
 void clear_xerbla_reports() { reports().clear(); }
 
+void add_xerbla_reports(const std::vector<xerbla_report>& more) {
+  std::vector<xerbla_report>& recorded = reports();
+  for (const xerbla_report& report : more) {
+    const auto found = std::find_if(recorded.begin(), recorded.end(), [&](const xerbla_report& r) {
+      return r.routine == report.routine;
+    });
+    if (found == recorded.end()) {
+      recorded.push_back(report);
+    } else {
+      found->calls += report.calls;
+    }
+  }
+}
+
 std::string xerbla_report_line(const xerbla_report& report) {
   char line[128];
   std::snprintf(line, sizeof line, " XERBLA WAS CALLED %6d TIMES BY %s, FIRST FOR ARGUMENT %2d.",

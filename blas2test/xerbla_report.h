@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "level2/level2.h"
+#include <kestrun/level2.h>
 
 extern "C" {
 // routine: the reporting routine's name, routine_length characters, no
@@ -27,6 +27,9 @@ struct xerbla_report {
 // One entry per routine name, in the order of each name's first report.
 const std::vector<xerbla_report>& xerbla_reports();
 void clear_xerbla_reports();
+// Adds entries recorded elsewhere (in a child process): calls are added to an
+// entry of the same name, new names are appended.
+void add_xerbla_reports(const std::vector<xerbla_report>& more);
 
 // The line printed after the run for one entry:
 // " XERBLA WAS CALLED    576 TIMES BY SGEMV, FIRST FOR ARGUMENT  1."

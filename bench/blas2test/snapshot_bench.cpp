@@ -2,6 +2,7 @@
 // file on, beside a plain loop that does only the run's snapshot file work:
 // for each of the run's 7,408 cases, delete the file, create it, write a
 // five-line record and close it. Target: the full run within twice that floor.
+// Then the same run with --thorough, --isolate and both, against the plain run.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,12 +58,13 @@ double snapshot_floor(const std::filesystem::path& directory) {
 }
 
 // A run of the names file `names` in `directory`.
-double full_run(const std::filesystem::path& directory, const std::string& names) {
+double full_run(const std::filesystem::path& directory, const std::string& names,
+                const kestrun::blas2test::run_options& options = {}) {
   std::istringstream input(names + "\n7\n");
   std::ostringstream output;
   kestrun::blas2test::file_units files(input, output, directory);
   const clock_type::time_point start = clock_type::now();
-  kestrun::blas2test::run_conformance_test(files, kestrun::blas2test::linked_kernels());
+  kestrun::blas2test::run_conformance_test(files, kestrun::blas2test::linked_kernel_set(), options);
   return seconds_since(start);
 }
 
@@ -92,12 +94,24 @@ int main() {
     }
   }
 
+  kestrun::blas2test::run_options thorough;
+  thorough.thorough = true;
+  kestrun::blas2test::run_options isolate;
+  isolate.isolate = true;
+  kestrun::blas2test::run_options both = thorough;
+  both.isolate = true;
   std::vector<double> floors;
   std::vector<double> runs;
   std::vector<double> bare_runs;
+  std::vector<double> thorough_runs;
+  std::vector<double> isolated_runs;
+  std::vector<double> thorough_isolated_runs;
   for (int k = 0; k < repetitions; ++k) {
     floors.push_back(snapshot_floor(directory));
     bare_runs.push_back(full_run(directory, "no-snapshot.txt"));
+    thorough_runs.push_back(full_run(directory, "names.txt", thorough));
+    isolated_runs.push_back(full_run(directory, "names.txt", isolate));
+    thorough_isolated_runs.push_back(full_run(directory, "names.txt", both));
     runs.push_back(full_run(directory, "names.txt"));
   }
   const std::string summary = [&] {
@@ -117,6 +131,13 @@ int main() {
   std::printf("  (full run, snapshot unit 0:             %7.3f s)\n", median(bare_runs));
   std::printf("  ratio full run / floor:                 %7.2f  (target <= 2.00)\n",
               run_time / floor_time);
+  const auto with_option = [run_time](const char* label, const std::vector<double>& times) {
+    std::printf("  full run %-24s       %7.3f s, %5.2f x the full run\n", label, median(times),
+                median(times) / run_time);
+  };
+  with_option("--thorough:", thorough_runs);
+  with_option("--isolate:", isolated_runs);
+  with_option("--thorough --isolate:", thorough_isolated_runs);
   if (std::count(summary.begin(), summary.end(), '\n') != 16) {
     std::printf("  (the run did not write sixteen verdict lines)\n");
     return 1;

@@ -3,6 +3,7 @@
 #include "blas2test/checkers/checker_protocol.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -50,6 +51,38 @@ void walk_stored(const matrix_layout& layout, visit&& at) {
   }
 }
 
+// Visits the zero-based buffer positions of the elements a layout stores.
+template <typename visit>
+void for_each_element(const matrix_layout& layout, visit&& at) {
+  if (layout.kind == matrix_layout::scheme::full) {
+    for (int j = 0; j < layout.cols; ++j) {
+      for (int i = 0; i < layout.rows; ++i) {
+        at(j * layout.lda + i);
+      }
+    }
+    return;
+  }
+  walk_stored(layout, [&at](int stored, int) {
+    at(stored);
+    return true;
+  });
+}
+
+// Visits the `len` used positions of a vector with increment inc.
+template <typename visit>
+void for_each_used(int len, int inc, visit&& at) {
+  const int step = std::abs(inc);
+  for (int c = 0; c < len; ++c) {
+    at(c * step);
+  }
+}
+
+// Whether element (i, j), from 0, lies outside the triangle a call may write.
+bool outside_written(matrix_layout::triangle written, int i, int j) {
+  return (written == matrix_layout::triangle::upper && i > j) ||
+         (written == matrix_layout::triangle::lower && i < j);
+}
+
 // Copies the `len` used positions of a vector with increment inc.
 void copy_used(const float* from, float* to, int len, int inc) {
   const int step = std::abs(inc);
@@ -65,7 +98,82 @@ bool vector_unchanged(const float* copy, const float* live, int len, int inc) {
   return lse(copy, live, 1, len, std::abs(inc));
 }
 
+// Makes one argument of a valid case invalid: an option '/' (or, for the
+// dialect cases, its lower-case letter), a dimension -1, a leading dimension
+// one less than the smallest valid one.
+void spoil(case_values& v, const case_shape& shape, argument which, bool lower_case) {
+  const auto option = [lower_case](char& c) {
+    c = lower_case ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '/';
+  };
+  const matrix_layout& layout = shape.matrix;
+  switch (which) {
+    case argument::uplo:
+      option(v.uplo);
+      break;
+    case argument::trans:
+      option(v.trans);
+      break;
+    case argument::diag:
+      option(v.diag);
+      break;
+    case argument::m:
+      v.m = -1;
+      break;
+    case argument::n:
+      v.n = -1;
+      break;
+    case argument::k:
+      v.k = -1;
+      break;
+    case argument::kl:
+      v.kl = -1;
+      break;
+    case argument::ku:
+      v.ku = -1;
+      break;
+    case argument::lda:
+      v.lda = (shape.least_lda > 0                          ? shape.least_lda
+               : layout.kind == matrix_layout::scheme::band ? layout.lower + layout.upper + 1
+                                                            : std::max(1, layout.rows)) -
+              1;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
+
+bool spoilable(argument which) {
+  switch (which) {
+    case argument::uplo:
+    case argument::trans:
+    case argument::diag:
+    case argument::m:
+    case argument::n:
+    case argument::k:
+    case argument::kl:
+    case argument::ku:
+    case argument::lda:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void other_triangle(char uplo, int n, int lda, const std::function<void(int)>& at) {
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      if (uplo == 'U' ? i > j : i < j) {
+        at(j * lda + i);
+      }
+    }
+  }
+}
+
+bool is_option(argument which) {
+  return which == argument::uplo || which == argument::trans || which == argument::diag;
+}
 
 grading::grading(int bits, float& grade, bool& failed)
     : bits_(bits), grade_(grade), failed_(failed) {}
@@ -109,6 +217,13 @@ bool grading::grade_components(int count) {
 
 void case_family::shape_matrix(matrix_buffer&, const case_values&) const {}
 
+int case_family::zero_element(const case_values& values, const case_shape& shape) const {
+  return shape.x_length > 1 && values.incx != 0 ? shape.x_length / 2 : 0;
+}
+
+void case_family::unread_positions(const case_values&, const case_shape&,
+                                   const std::function<void(int)>&) const {}
+
 checker_run::checker_run(checker_context& context, int number, std::string_view name, int bits,
                          std::string_view snapshot_name, std::array<int, 2> units, float& grade,
                          bool& failed)
@@ -134,30 +249,78 @@ bool checker_run::begin(bool selects_kernel) {
   return true;
 }
 
-bool checker_run::run_case(const case_family& family, case_values values) {
+void checker_run::begin_further() {
+  further_ = true;
+  further_grade_ = 0.0f;
+}
+
+void checker_run::finish_further(const case_family& family, const case_values& base) {
+  const std::span<const argument> list = family.arguments();
+  for (std::size_t a = 0; a < list.size(); ++a) {
+    if (spoilable(list[a]) &&
+        !run_case(family, base, {case_variant::kind::invalid_alone, 0.0f, static_cast<int>(a)})) {
+      return;
+    }
+  }
+  for (std::size_t a = 0; a < list.size(); ++a) {
+    if (is_option(list[a]) &&
+        !run_case(family, base, {case_variant::kind::dialect, 0.0f, static_cast<int>(a)})) {
+      return;
+    }
+  }
+  finish();
+}
+
+bool checker_run::run_case(const case_family& family, case_values values,
+                           const case_variant& variant) {
   case_shape shape;
   if (!family.prepare(values, shape)) {
     return true;
+  }
+  const bool dialect = variant.what == case_variant::kind::dialect;
+  if (dialect || variant.what == case_variant::kind::invalid_alone) {
+    spoil(values, shape, family.arguments()[static_cast<std::size_t>(variant.spoiled)], dialect);
+    shape.invalid = true;
   }
   if (units_[0] > 0 && !write_snapshot(family, values)) {
     return false;
   }
   if (shape.generate) {
     generate(family, values, shape);
+    const int zero =
+        variant.what == case_variant::kind::further ? family.zero_element(values, shape) : 0;
+    if (zero > 0) {
+      arrays.x[kernel_position(zero, shape.x_length, values.incx)] = 0.0f;
+    }
   }
   const case_values saved = values;
   save(values, shape);
   build_storage(shape.matrix);
-  family.call(context_.kernels, values, matrix_);
+  hand_over(family, saved, shape, variant);
+  family.call(context_.kernels, values,
+              {guarded.matrix.data(), guarded.x.data(), guarded.y.data()});
+  take_back(saved, shape);
 
   bool changed = false;
   const std::span<const argument> list = family.arguments();
   for (std::size_t a = 0; a < list.size(); ++a) {
+    const int number = static_cast<int>(a) + 1;
+    if (written_outside(list[a])) {
+      write_argument_record(family, values, number, " WAS CHANGED OUTSIDE ITS ELEMENTS.");
+      changed = true;
+      continue;
+    }
     if (!shape.invalid && list[a] == family.output()) {
       continue;
     }
     if (!unchanged(list[a], values, saved, shape)) {
-      write_argument_record(family, values, static_cast<int>(a) + 1, shape.invalid);
+      if (dialect) {
+        accepts_lower_case_ = true;
+        continue;
+      }
+      write_argument_record(
+          family, values, number,
+          shape.invalid ? " WAS CHANGED WITH INVALID INPUT." : " WAS CHANGED WHILE COMPUTING");
       changed = true;
     }
   }
@@ -170,7 +333,7 @@ bool checker_run::run_case(const case_family& family, case_values values) {
     return true;
   }
 
-  grading loop(bits_, grade_, failed_);
+  grading loop(bits_, further_ ? further_grade_ : grade_, failed_);
   family.grade(loop, saved, shape, matrix_);
   if (failed_) {
     finish();
@@ -180,9 +343,16 @@ bool checker_run::run_case(const case_family& family, case_values values) {
 }
 
 void checker_run::finish() {
+  const float shown = further_ ? further_grade_ : grade_;
   context_.files.write_line(
-      units_[1], concatenate({verdict_start(number_), "RECEIVED A LOSS GRADE OF ",
-                              real_field(grade_, 5, 2), " OUT OF ", integer_field(bits_, 3)}));
+      units_[1], concatenate({verdict_start(number_), further_ ? "FURTHER GRID " : "",
+                              "RECEIVED A LOSS GRADE OF ", real_field(shown, 5, 2), " OUT OF ",
+                              integer_field(bits_, 3)}));
+  if (further_ && accepts_lower_case_) {
+    context_.files.write_line(units_[1],
+                              concatenate({verdict_start(number_), "ACCEPTS LOWER-CASE OPTIONS."}));
+  }
+  grade_ = std::max(grade_, shown);
 }
 
 bool checker_run::write_snapshot(const case_family& family, const case_values& values) {
@@ -239,6 +409,79 @@ void checker_run::build_storage(const matrix_layout& layout) {
   });
 }
 
+void checker_run::hand_over(const case_family& family, const case_values& values,
+                            const case_shape& shape, const case_variant& variant) {
+  for_each_element(shape.matrix, [this](int p) { guarded.matrix.place(p, matrix_[p]); });
+  for_each_used(shape.x_length, values.incx, [](int p) { guarded.x.place(p, arrays.x[p]); });
+  if (shape.has_y) {
+    for_each_used(shape.y_length, values.incy, [](int p) { guarded.y.place(p, arrays.y[p]); });
+  }
+  poisoned_.clear();
+  if (variant.what != case_variant::kind::further) {
+    return;
+  }
+  poison_ = variant.poison;
+  family.unread_positions(values, shape, [this](int p) {
+    poisoned_.push_back(p);
+    guarded.matrix.place(p, poison_);
+  });
+  if (shape.has_y && family.output() == argument::y && same_real(values.beta, 0.0f)) {
+    for_each_used(shape.y_length, values.incy, [this](int p) { guarded.y.place(p, poison_); });
+  }
+}
+
+// Takes the elements back into the buffer and regions 2 and 4, and notes
+// which arrays were written outside their elements: in the guard zones, the
+// gaps of a vector, the positions of the buffer that hold no element, and,
+// for a valid call on an output matrix, the triangle it may not write.
+void checker_run::take_back(const case_values& values, const case_shape& shape) {
+  const matrix_layout& layout = shape.matrix;
+  // Poisoned positions must still hold the poison; the buffer keeps its
+  // true values there.
+  bool poison_kept = true;
+  for (const int p : poisoned_) {
+    poison_kept = poison_kept && guarded.matrix.holds(p, poison_);
+  }
+  for_each_element(layout, [this](int p) {
+    const float value = guarded.matrix.take(p);
+    if (std::find(poisoned_.begin(), poisoned_.end(), p) == poisoned_.end()) {
+      matrix_[p] = value;
+    }
+  });
+  matrix_outside_ = !guarded.matrix.intact() || !poison_kept;
+  for_each_used(shape.x_length, values.incx, [](int p) { arrays.x[p] = guarded.x.take(p); });
+  x_outside_ = !guarded.x.intact();
+  y_outside_ = false;
+  if (shape.has_y) {
+    for_each_used(shape.y_length, values.incy, [](int p) { arrays.y[p] = guarded.y.take(p); });
+    y_outside_ = !guarded.y.intact();
+  }
+  if (shape.invalid || layout.written == matrix_layout::triangle::whole) {
+    return;
+  }
+  for (int j = 0; j < layout.cols; ++j) {
+    for (int i = 0; i < layout.rows; ++i) {
+      const int p = j * layout.lda + i;
+      if (outside_written(layout.written, i, j) && !same_real(matrix_[p], arrays.matrix_copy[p])) {
+        matrix_outside_ = true;
+      }
+    }
+  }
+}
+
+bool checker_run::written_outside(argument which) const {
+  switch (which) {
+    case argument::matrix:
+      return matrix_outside_;
+    case argument::x:
+      return x_outside_;
+    case argument::y:
+      return y_outside_;
+    default:
+      return false;
+  }
+}
+
 bool checker_run::unchanged(argument which, const case_values& values, const case_values& saved,
                             const case_shape& shape) const {
   switch (which) {
@@ -289,13 +532,11 @@ bool checker_run::unchanged(argument which, const case_values& values, const cas
 }
 
 void checker_run::write_argument_record(const case_family& family, const case_values& values,
-                                        int number, bool invalid) {
+                                        int number, std::string_view what_happened) {
   file_units& files = context_.files;
   const int unit = units_[1];
   files.write_line(unit, concatenate({" IN SUBPROGRAM ", name_}));
-  files.write_line(unit, concatenate({" ARGUMENT ", integer_field(number, 2),
-                                      (invalid ? " WAS CHANGED WITH INVALID INPUT."
-                                               : " WAS CHANGED WHILE COMPUTING")}));
+  files.write_line(unit, concatenate({" ARGUMENT ", integer_field(number, 2), what_happened}));
   family.argument_lines(files, unit, values);
 }
 
@@ -304,7 +545,9 @@ std::string checker_run::verdict_start(long long number) const {
 }
 
 void checker_run::write_failed_line() {
-  context_.files.write_line(units_[1], concatenate({verdict_start(number_), "FAILED."}));
+  context_.files.write_line(
+      units_[1],
+      concatenate({verdict_start(number_), further_ ? "FURTHER GRID FAILED." : "FAILED."}));
 }
 
 }  // namespace kestrun::blas2test::internal

@@ -15,17 +15,21 @@
 #define KESTRUN_BLAS2TEST_CHECKERS_CHECKER_PROTOCOL_H
 
 #include <array>
+#include <functional>
+#include <limits>
 #include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "blas2test/checkers.h"
+#include "blas2test/checkers/guard_zones.h"
 #include "blas2test/file_units.h"
 #include "blas2test/kernel_set.h"
 
 namespace kestrun::blas2test::internal {
 
-inline constexpr int region_length = 4096;
+inline constexpr int region_length = guarded_region_length;
 // Region 6 holds the errors in its first half and the bounds in its second.
 inline constexpr int max_components = 2048;
 
@@ -43,8 +47,16 @@ struct work_area {
 };
 extern work_area arrays;
 
-// The matrix argument as the kernel receives it; local to one checker call.
+// The matrix argument in the kernel's storage scheme; local to one checker
+// call. The kernel receives a guarded copy of its elements (guard_zones.h).
 using matrix_buffer = std::array<float, region_length>;
+
+// The arrays handed to the kernel: position 0 of the guarded matrix, x and y.
+struct kernel_arrays {
+  float* matrix;
+  float* x;
+  float* y;
+};
 
 // Zero-based position of element i (1 to len) of a vector with increment inc:
 // i-1 steps of |inc| from the start for inc > 0, len-i steps for inc <= 0.
@@ -98,8 +110,12 @@ struct case_values {
 //    element (i, j) at zero-based position (j-1)*lda + diagonal_row + i - j.
 //  - packed: column by column, rows 1 to j (packed_upper) or j to rows, at
 //    consecutive positions from 0.
+// `written`: for an output matrix in full storage, the triangle (diagonal
+// included) that a valid call may write; the kernel must leave the other
+// elements as they were.
 struct matrix_layout {
   enum class scheme { full, band, packed };
+  enum class triangle { whole, upper, lower };
   scheme kind = scheme::full;
   int rows = 0;
   int cols = 0;
@@ -108,6 +124,7 @@ struct matrix_layout {
   int upper = 0;
   int diagonal_row = 0;
   bool packed_upper = false;
+  triangle written = triangle::whole;
 };
 
 // Sizes of one case, derived from its values before the call.
@@ -122,7 +139,52 @@ struct case_shape {
   // A dimension at most 0 or the option '/': every argument must come back
   // unchanged, and the case is not graded.
   bool invalid = false;
+  // The smallest leading dimension the kernel accepts, when it is not the
+  // rows of a full array or the rows of a band (0).
+  int least_lda = 0;
 };
+
+// How a case departs from the cases of the fixed grid; all but `fixed`
+// belong to the further grid of --thorough.
+struct case_variant {
+  enum class kind {
+    fixed,
+    // An exact zero in x at every increment, and `poison` (NaN or infinity)
+    // in every position that must not be read: the family's unread matrix
+    // positions, and y when beta is 0. Poisoned input positions must come
+    // back as they were; the grading sees the true values.
+    further,
+    // The argument at index `spoiled` of the argument list made invalid
+    // (an option '/', a dimension -1, a leading dimension one too small),
+    // every other argument valid: nothing may change.
+    invalid_alone,
+    // The option at index `spoiled` in lower case, which the kernels treat as
+    // invalid: a library that changes anything is noted, not failed.
+    dialect,
+  };
+  kind what = kind::fixed;
+  float poison = 0.0f;
+  int spoiled = -1;
+};
+
+// Values of the further grids. Increments include 0 where the vector is only
+// read; x with increment 0 is then one element at position 0.
+inline constexpr std::array<int, 5> further_inc{-2, -1, 0, 1, 2};
+inline constexpr std::array<float, 5> further_alf{-1.0f, 2.0f, 0.3f, 0.3f, 1.0f};
+inline constexpr std::array<int, 4> further_output_inc{-2, -1, 1, 2};
+inline constexpr std::array<float, 4> further_bet{0.0f, 1.0f, 0.3f, 0.0f};
+inline constexpr std::array<int, 3> further_dim{1, 2, 5};
+inline constexpr std::array<float, 2> poisons{std::numeric_limits<float>::quiet_NaN(),
+                                              std::numeric_limits<float>::infinity()};
+
+// Visits the buffer positions of the strict triangle of an n-by-n full array
+// that UPLO `uplo` leaves unreferenced.
+void other_triangle(char uplo, int n, int lda, const std::function<void(int)>& at);
+
+// Whether an argument can be spoiled for an invalid-alone case, and whether it
+// is an option (for the dialect cases).
+bool spoilable(argument which);
+bool is_option(argument which);
 
 // The grading loop over the components of one result (or one column of it).
 class grading {
@@ -165,10 +227,19 @@ class case_family {
   virtual void argument_lines(file_units& files, int unit, const case_values& values) const = 0;
   // Shapes the freshly generated matrix (full storage) in place.
   virtual void shape_matrix(matrix_buffer& matrix, const case_values& values) const;
-  // Calls the kernel with the addresses of `values`, the buffer and regions 2
-  // and 4.
+  // For the further grid: the element of x (from 1) that is set to an exact
+  // zero, or 0 for none. By default element len/2, when x has at least two
+  // elements and a nonzero increment.
+  virtual int zero_element(const case_values& values, const case_shape& shape) const;
+  // For the further grid: the buffer positions of matrix elements the kernel
+  // must not read in this case (the other triangle of a full array, a unit
+  // diagonal, the column of the zero element of x that the kernel skips).
+  virtual void unread_positions(const case_values& values, const case_shape& shape,
+                                const std::function<void(int)>& at) const;
+  // Calls the kernel with the addresses of `values` and the guarded arrays,
+  // which hold the elements of the buffer and of regions 2 and 4.
   virtual void call(const kernel_set& kernels, case_values& values,
-                    matrix_buffer& matrix) const = 0;
+                    const kernel_arrays& given) const = 0;
   // Fills errors and bounds from the saved copies and the results and runs
   // the grading loop over them (once, or once per column). Returns whether
   // the cap was reached; grading then ends.
@@ -188,19 +259,33 @@ class checker_run {
   bool begin(bool selects_kernel);
   // Runs one case of the grid. False: the verdict line is written and the
   // checker must return.
-  bool run_case(const case_family& family, case_values values);
-  // Writes the loss-grade line after the last case.
+  bool run_case(const case_family& family, case_values values, const case_variant& variant = {});
+  // Writes the loss-grade line after the last case of the fixed grid, or the
+  // further grid's outcome line after the last case of the further grid.
   void finish();
+
+  // Starts the further grid: its own loss grade, and records, failed line and
+  // outcome line that name it.
+  void begin_further();
+  // Ends the further grid with the cases that do not depend on the checker:
+  // from the valid case `base`, each spoilable argument made invalid alone,
+  // and each option in lower case; then the outcome line, unless a case
+  // failed (its verdict is written then).
+  void finish_further(const case_family& family, const case_values& base);
 
  private:
   bool write_snapshot(const case_family& family, const case_values& values);
   void generate(const case_family& family, const case_values& values, const case_shape& shape);
   void save(const case_values& values, const case_shape& shape);
   void build_storage(const matrix_layout& layout);
+  void hand_over(const case_family& family, const case_values& values, const case_shape& shape,
+                 const case_variant& variant);
+  void take_back(const case_values& values, const case_shape& shape);
+  bool written_outside(argument which) const;
   bool unchanged(argument which, const case_values& values, const case_values& saved,
                  const case_shape& shape) const;
   void write_argument_record(const case_family& family, const case_values& values, int number,
-                             bool invalid);
+                             std::string_view what_happened);
   std::string verdict_start(long long number) const;
   void write_failed_line();
 
@@ -213,7 +298,17 @@ class checker_run {
   float& grade_;
   bool& failed_;
   bool restart_ = true;
+  bool further_ = false;
+  float further_grade_ = 0.0f;
+  bool accepts_lower_case_ = false;
   matrix_buffer matrix_;
+  // The matrix positions poisoned in the current case, and their value.
+  std::vector<int> poisoned_;
+  float poison_ = 0.0f;
+  // Which guarded arrays the last call wrote outside their elements.
+  bool matrix_outside_ = false;
+  bool x_outside_ = false;
+  bool y_outside_ = false;
 };
 
 }  // namespace kestrun::blas2test::internal

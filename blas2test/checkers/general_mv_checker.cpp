@@ -61,7 +61,7 @@ class general_mv_family final : public case_family {
     shape.matrix.lower = v.kl;
     shape.matrix.upper = v.ku;
     shape.matrix.diagonal_row = v.ku;
-    const bool transposed = v.trans == 'T';
+    const bool transposed = v.trans == 'T' || v.trans == 'C';
     shape.x_length = transposed ? v.m : v.n;
     shape.y_length = transposed ? v.n : v.m;
     shape.has_y = true;
@@ -105,13 +105,27 @@ class general_mv_family final : public case_family {
     }
   }
 
-  void call(const kernel_set& kernels, case_values& v, matrix_buffer& a) const override {
+  // With "N" the column of the zero element of x is skipped.
+  void unread_positions(const case_values& v, const case_shape& shape,
+                        const std::function<void(int)>& at) const override {
+    const int j = zero_element(v, shape);
+    if (v.trans != 'N' || j == 0) {
+      return;
+    }
+    const int first = band_ ? std::max(1, j - v.ku) : 1;
+    const int last = band_ ? std::min(v.m, j + v.kl) : v.m;
+    for (int i = first; i <= last; ++i) {
+      at((j - 1) * v.lda + (band_ ? v.ku + i - j : i - 1));
+    }
+  }
+
+  void call(const kernel_set& kernels, case_values& v, const kernel_arrays& given) const override {
     if (band_) {
-      kernels.sgbmv(&v.trans, &v.m, &v.n, &v.kl, &v.ku, &v.alpha, a.data(), &v.lda, arrays.x.data(),
-                    &v.incx, &v.beta, arrays.y.data(), &v.incy, 1);
+      kernels.sgbmv(&v.trans, &v.m, &v.n, &v.kl, &v.ku, &v.alpha, given.matrix, &v.lda, given.x,
+                    &v.incx, &v.beta, given.y, &v.incy, 1);
     } else {
-      kernels.sgemv(&v.trans, &v.m, &v.n, &v.alpha, a.data(), &v.lda, arrays.x.data(), &v.incx,
-                    &v.beta, arrays.y.data(), &v.incy, 1);
+      kernels.sgemv(&v.trans, &v.m, &v.n, &v.alpha, given.matrix, &v.lda, given.x, &v.incx, &v.beta,
+                    given.y, &v.incy, 1);
     }
   }
 
@@ -121,7 +135,7 @@ class general_mv_family final : public case_family {
              const matrix_buffer&) const override {
     const int nx = shape.x_length;
     const int ny = shape.y_length;
-    const bool transposed = v.trans == 'T';
+    const bool transposed = v.trans == 'T' || v.trans == 'C';
     const float* copy = arrays.matrix_copy.data();
     float* e = loop.errors();
     float* g = loop.bounds();
@@ -163,6 +177,45 @@ class general_mv_family final : public case_family {
   bool band_;
 };
 
+// TRANS "C" beside "N" and "T", increments of x including 0, beta 0 with
+// poisoned y, small sizes; then every invalid argument alone and the
+// lower-case options.
+void further_grid(checker_run& run, const case_family& family) {
+  run.begin_further();
+  for (const float poison : poisons) {
+    for (std::size_t p = 0; p < further_inc.size(); ++p) {
+      for (std::size_t q = 0; q < further_output_inc.size(); ++q) {
+        for (const int m : further_dim) {
+          for (const int n : further_dim) {
+            for (const char option : {'N', 'T', 'C'}) {
+              case_values values;
+              values.incx = further_inc[p];
+              values.alpha = further_alf[p];
+              values.incy = further_output_inc[q];
+              values.beta = further_bet[q];
+              values.m = m;
+              values.n = n;
+              values.trans = option;
+              if (!run.run_case(family, values, {case_variant::kind::further, poison})) {
+                return;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  case_values base;
+  base.incx = 1;
+  base.incy = 1;
+  base.alpha = 0.3f;
+  base.beta = 0.3f;
+  base.m = 3;
+  base.n = 2;
+  base.trans = 'N';
+  run.finish_further(family, base);
+}
+
 }  // namespace
 
 void schck1(checker_context& context, int number, std::string_view name, int bits,
@@ -196,6 +249,9 @@ void schck1(checker_context& context, int number, std::string_view name, int bit
     }
   }
   run.finish();
+  if (context.thorough) {
+    further_grid(run, *family);
+  }
 }
 
 }  // namespace kestrun::blas2test

@@ -59,9 +59,8 @@ class rank1_update_family final : public case_family {
     increments(files, unit, v);
   }
 
-  void call(const kernel_set& kernels, case_values& v, matrix_buffer& a) const override {
-    kernels.sger(&v.m, &v.n, &v.alpha, arrays.x.data(), &v.incx, arrays.y.data(), &v.incy, a.data(),
-                 &v.lda);
+  void call(const kernel_set& kernels, case_values& v, const kernel_arrays& given) const override {
+    kernels.sger(&v.m, &v.n, &v.alpha, given.x, &v.incx, given.y, &v.incy, given.matrix, &v.lda);
   }
 
   // Column by column: E(i) = (alpha*xs(i))*ys(j) + as(i,j) - a(i,j), G(i) =
@@ -96,6 +95,36 @@ class rank1_update_family final : public case_family {
   }
 };
 
+// Increments of x and y including 0, an exact zero in x at every increment,
+// small sizes; then every invalid argument alone.
+void further_grid(checker_run& run, const case_family& family) {
+  run.begin_further();
+  for (std::size_t p = 0; p < further_inc.size(); ++p) {
+    for (const int incy : further_inc) {
+      for (const int m : further_dim) {
+        for (const int n : further_dim) {
+          case_values values;
+          values.incx = further_inc[p];
+          values.alpha = further_alf[p];
+          values.incy = incy;
+          values.m = m;
+          values.n = n;
+          if (!run.run_case(family, values, {case_variant::kind::further, poisons[0]})) {
+            return;
+          }
+        }
+      }
+    }
+  }
+  case_values base;
+  base.incx = 1;
+  base.incy = 1;
+  base.alpha = 0.3f;
+  base.m = 3;
+  base.n = 2;
+  run.finish_further(family, base);
+}
+
 }  // namespace
 
 void schck4(checker_context& context, int number, std::string_view name, int bits,
@@ -123,6 +152,9 @@ void schck4(checker_context& context, int number, std::string_view name, int bit
     }
   }
   run.finish();
+  if (context.thorough) {
+    further_grid(run, family);
+  }
 }
 
 }  // namespace kestrun::blas2test

@@ -9,6 +9,7 @@
 #include "blas2test/checkers/record_format.h"
 #include "blas2test/checkers/shaping.h"
 #include "blas2test/single_rounding.h"
+#include <kestrun/level2_storage_forms.h>
 
 namespace kestrun::blas2test {
 
@@ -22,7 +23,7 @@ constexpr std::array<float, 4> bet{-1.0f, 0.0f, 0.3f, 1.0f};
 constexpr std::array<int, 6> idim{1, 2, 4, 8, 64, 0};
 constexpr std::array<char, 3> ich{'L', 'U', '/'};
 
-enum class storage { full, band, packed };
+using storage = level2::storage_form;
 
 constexpr std::array<argument, 10> ssymv_arguments{
     argument::uplo, argument::n,    argument::alpha, argument::matrix, argument::lda,
@@ -53,6 +54,7 @@ class symmetric_mv_family final : public case_family {
       layout.lower = v.k;
       layout.upper = v.k;
       layout.diagonal_row = v.uplo == 'U' ? v.k : 0;
+      shape.least_lda = v.k + 1;
     } else if (kind_ == storage::packed) {
       layout.kind = matrix_layout::scheme::packed;
       layout.packed_upper = v.uplo == 'U';
@@ -107,20 +109,37 @@ class symmetric_mv_family final : public case_family {
     }
   }
 
-  void call(const kernel_set& kernels, case_values& v, matrix_buffer& a) const override {
-    float* x = arrays.x.data();
-    float* y = arrays.y.data();
+  // The other triangle of a full array; the other half of the band, where it
+  // does not meet the rows of the elements the kernel reads.
+  void unread_positions(const case_values& v, const case_shape& shape,
+                        const std::function<void(int)>& at) const override {
+    if (kind_ == storage::full) {
+      other_triangle(v.uplo, v.n, v.lda, at);
+    } else if (kind_ == storage::band && v.lda > 2 * v.k) {
+      const bool upper = v.uplo == 'U';
+      for (int j = 1; j <= v.n; ++j) {
+        const int first = upper ? j + 1 : std::max(1, j - v.k);
+        const int last = upper ? std::min(v.n, j + v.k) : j - 1;
+        for (int i = first; i <= last; ++i) {
+          at((j - 1) * v.lda + shape.matrix.diagonal_row + i - j);
+        }
+      }
+    }
+  }
+
+  void call(const kernel_set& kernels, case_values& v, const kernel_arrays& given) const override {
+    float* a = given.matrix;
+    float* x = given.x;
+    float* y = given.y;
     switch (kind_) {
       case storage::full:
-        kernels.ssymv(&v.uplo, &v.n, &v.alpha, a.data(), &v.lda, x, &v.incx, &v.beta, y, &v.incy,
-                      1);
+        kernels.ssymv(&v.uplo, &v.n, &v.alpha, a, &v.lda, x, &v.incx, &v.beta, y, &v.incy, 1);
         break;
       case storage::band:
-        kernels.ssbmv(&v.uplo, &v.n, &v.k, &v.alpha, a.data(), &v.lda, x, &v.incx, &v.beta, y,
-                      &v.incy, 1);
+        kernels.ssbmv(&v.uplo, &v.n, &v.k, &v.alpha, a, &v.lda, x, &v.incx, &v.beta, y, &v.incy, 1);
         break;
       case storage::packed:
-        kernels.sspmv(&v.uplo, &v.n, &v.alpha, a.data(), x, &v.incx, &v.beta, y, &v.incy, 1);
+        kernels.sspmv(&v.uplo, &v.n, &v.alpha, a, x, &v.incx, &v.beta, y, &v.incy, 1);
         break;
     }
   }
@@ -164,6 +183,41 @@ class symmetric_mv_family final : public case_family {
   storage kind_;
 };
 
+// Increments of x including 0, beta 0 with poisoned y, the unreferenced
+// triangle or half band poisoned, small sizes; then every invalid argument
+// alone and the lower-case options.
+void further_grid(checker_run& run, const case_family& family) {
+  run.begin_further();
+  for (const float poison : poisons) {
+    for (std::size_t p = 0; p < further_inc.size(); ++p) {
+      for (std::size_t q = 0; q < further_output_inc.size(); ++q) {
+        for (const int n : further_dim) {
+          for (const char option : {'U', 'L'}) {
+            case_values values;
+            values.incx = further_inc[p];
+            values.alpha = further_alf[p];
+            values.incy = further_output_inc[q];
+            values.beta = further_bet[q];
+            values.n = n;
+            values.uplo = option;
+            if (!run.run_case(family, values, {case_variant::kind::further, poison})) {
+              return;
+            }
+          }
+        }
+      }
+    }
+  }
+  case_values base;
+  base.incx = 1;
+  base.incy = 1;
+  base.alpha = 0.3f;
+  base.beta = 0.3f;
+  base.n = 5;
+  base.uplo = 'U';
+  run.finish_further(family, base);
+}
+
 }  // namespace
 
 void schck2(checker_context& context, int number, std::string_view name, int bits,
@@ -198,6 +252,9 @@ void schck2(checker_context& context, int number, std::string_view name, int bit
     }
   }
   run.finish();
+  if (context.thorough) {
+    further_grid(run, *family);
+  }
 }
 
 }  // namespace kestrun::blas2test

@@ -47,6 +47,9 @@ class symmetric_rank_update_family final : public case_family {
     if (packed_) {
       layout.kind = matrix_layout::scheme::packed;
       layout.packed_upper = v.uplo == 'U';
+    } else if (v.uplo == 'U' || v.uplo == 'L') {
+      layout.written =
+          v.uplo == 'U' ? matrix_layout::triangle::upper : matrix_layout::triangle::lower;
     }
     shape.x_length = v.n;
     shape.y_length = v.n;
@@ -80,17 +83,27 @@ class symmetric_rank_update_family final : public case_family {
     symmetrise(a, v.n, v.lda);
   }
 
-  void call(const kernel_set& kernels, case_values& v, matrix_buffer& a) const override {
-    const float* x = arrays.x.data();
-    const float* y = arrays.y.data();
+  // The other triangle of a full array, which must come back unread and
+  // unwritten.
+  void unread_positions(const case_values& v, const case_shape&,
+                        const std::function<void(int)>& at) const override {
+    if (!packed_) {
+      other_triangle(v.uplo, v.n, v.lda, at);
+    }
+  }
+
+  void call(const kernel_set& kernels, case_values& v, const kernel_arrays& given) const override {
+    float* a = given.matrix;
+    const float* x = given.x;
+    const float* y = given.y;
     if (rank_two_ && packed_) {
-      kernels.sspr2(&v.uplo, &v.n, &v.alpha, x, &v.incx, y, &v.incy, a.data(), 1);
+      kernels.sspr2(&v.uplo, &v.n, &v.alpha, x, &v.incx, y, &v.incy, a, 1);
     } else if (rank_two_) {
-      kernels.ssyr2(&v.uplo, &v.n, &v.alpha, x, &v.incx, y, &v.incy, a.data(), &v.lda, 1);
+      kernels.ssyr2(&v.uplo, &v.n, &v.alpha, x, &v.incx, y, &v.incy, a, &v.lda, 1);
     } else if (packed_) {
-      kernels.sspr(&v.uplo, &v.n, &v.alpha, x, &v.incx, a.data(), 1);
+      kernels.sspr(&v.uplo, &v.n, &v.alpha, x, &v.incx, a, 1);
     } else {
-      kernels.ssyr(&v.uplo, &v.n, &v.alpha, x, &v.incx, a.data(), &v.lda, 1);
+      kernels.ssyr(&v.uplo, &v.n, &v.alpha, x, &v.incx, a, &v.lda, 1);
     }
   }
 
@@ -150,6 +163,40 @@ class symmetric_rank_update_family final : public case_family {
   bool rank_two_;
 };
 
+// Increments of x (and y) including 0, an exact zero in x at every
+// increment, the other triangle of a full array poisoned, small sizes; then
+// every invalid argument alone and the lower-case options.
+void further_grid(checker_run& run, const symmetric_rank_update_family& family) {
+  run.begin_further();
+  const std::size_t incy_count = family.rank_two() ? further_inc.size() : 1;
+  for (const float poison : poisons) {
+    for (std::size_t p = 0; p < further_inc.size(); ++p) {
+      for (std::size_t q = 0; q < incy_count; ++q) {
+        for (const int n : further_dim) {
+          for (const char option : {'U', 'L'}) {
+            case_values values;
+            values.incx = further_inc[p];
+            values.alpha = further_alf[p];
+            values.incy = further_inc[q];
+            values.n = n;
+            values.uplo = option;
+            if (!run.run_case(family, values, {case_variant::kind::further, poison})) {
+              return;
+            }
+          }
+        }
+      }
+    }
+  }
+  case_values base;
+  base.incx = 1;
+  base.incy = 1;
+  base.alpha = 0.3f;
+  base.n = 5;
+  base.uplo = 'U';
+  run.finish_further(family, base);
+}
+
 }  // namespace
 
 void schck5(checker_context& context, int number, std::string_view name, int bits,
@@ -180,6 +227,9 @@ void schck5(checker_context& context, int number, std::string_view name, int bit
     }
   }
   run.finish();
+  if (context.thorough) {
+    further_grid(run, family);
+  }
 }
 
 }  // namespace kestrun::blas2test

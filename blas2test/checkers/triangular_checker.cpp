@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "blas2test/checkers.h"
 #include "blas2test/checkers/checker_protocol.h"
 #include "blas2test/checkers/record_format.h"
 #include "blas2test/checkers/shaping.h"
 #include "blas2test/single_rounding.h"
+#include <kestrun/level2_storage_forms.h>
 
 namespace kestrun::blas2test {
 
@@ -22,7 +24,7 @@ constexpr std::array<char, 3> ichi{'L', 'U', '/'};
 constexpr std::array<char, 3> ichj{'N', 'T', '/'};
 constexpr std::array<char, 3> ichk{'N', 'U', '/'};
 
-enum class storage { full, band, packed };
+using storage = level2::storage_form;
 
 constexpr std::array<argument, 8> full_arguments{argument::uplo, argument::trans,  argument::diag,
                                                  argument::n,    argument::matrix, argument::lda,
@@ -38,7 +40,7 @@ constexpr std::array<argument, 7> packed_arguments{argument::uplo, argument::tra
 // with leading dimension lda: element (j, i) of the array for "T", (i, j)
 // otherwise.
 int view_position(char trans, int lda, int i, int j) {
-  return trans == 'T' ? (i - 1) * lda + (j - 1) : (i - 1) + (j - 1) * lda;
+  return trans == 'T' || trans == 'C' ? (i - 1) * lda + (j - 1) : (i - 1) + (j - 1) * lda;
 }
 
 class triangular_family final : public case_family {
@@ -132,20 +134,62 @@ class triangular_family final : public case_family {
     }
   }
 
-  void call(const kernel_set& kernels, case_values& v, matrix_buffer& a) const override {
-    float* x = arrays.x.data();
+  // A solve's "N" form skips the column of a right-hand-side element that is
+  // zero when the substitution reaches it, which the data guarantee only for
+  // the first column it reaches: that element is the zero one. A product
+  // reaches each column before any update of its x element, so it keeps the
+  // zero at len/2.
+  int zero_element(const case_values& v, const case_shape& shape) const override {
+    if (solve_ && v.trans == 'N') {
+      return v.uplo == 'U' ? v.n : 1;
+    }
+    return case_family::zero_element(v, shape);
+  }
+
+  // The other triangle of a full array, a unit diagonal, and with "N" the
+  // column of the zero element of x, which the kernel skips with its
+  // diagonal.
+  void unread_positions(const case_values& v, const case_shape& shape,
+                        const std::function<void(int)>& at) const override {
+    if (kind_ == storage::full) {
+      other_triangle(v.uplo, v.n, v.lda, at);
+    }
+    const bool unit = v.diag == 'U';
+    if (unit) {
+      for (int j = 1; j <= v.n; ++j) {
+        at(stored_position(v, shape, j, j));
+      }
+    }
+    const int j = zero_element(v, shape);
+    if (v.trans != 'N' || j == 0) {
+      return;
+    }
+    const bool upper = v.uplo == 'U';
+    const int reach = kind_ == storage::band ? v.k : v.n;
+    const int first = upper ? std::max(1, j - reach) : j;
+    const int last = upper ? j : std::min(v.n, j + reach);
+    for (int i = first; i <= last; ++i) {
+      if (i != j || !unit) {
+        at(stored_position(v, shape, i, j));
+      }
+    }
+  }
+
+  void call(const kernel_set& kernels, case_values& v, const kernel_arrays& given) const override {
+    float* a = given.matrix;
+    float* x = given.x;
     switch (kind_) {
       case storage::full:
-        (solve_ ? kernels.strsv : kernels.strmv)(&v.uplo, &v.trans, &v.diag, &v.n, a.data(), &v.lda,
-                                                 x, &v.incx, 1, 1, 1);
+        (solve_ ? kernels.strsv : kernels.strmv)(&v.uplo, &v.trans, &v.diag, &v.n, a, &v.lda, x,
+                                                 &v.incx, 1, 1, 1);
         break;
       case storage::band:
-        (solve_ ? kernels.stbsv : kernels.stbmv)(&v.uplo, &v.trans, &v.diag, &v.n, &v.k, a.data(),
-                                                 &v.lda, x, &v.incx, 1, 1, 1);
+        (solve_ ? kernels.stbsv : kernels.stbmv)(&v.uplo, &v.trans, &v.diag, &v.n, &v.k, a, &v.lda,
+                                                 x, &v.incx, 1, 1, 1);
         break;
       case storage::packed:
-        (solve_ ? kernels.stpsv : kernels.stpmv)(&v.uplo, &v.trans, &v.diag, &v.n, a.data(), x,
-                                                 &v.incx, 1, 1, 1);
+        (solve_ ? kernels.stpsv : kernels.stpmv)(&v.uplo, &v.trans, &v.diag, &v.n, a, x, &v.incx, 1,
+                                                 1, 1);
         break;
     }
   }
@@ -188,6 +232,21 @@ class triangular_family final : public case_family {
   }
 
  private:
+  // Zero-based buffer position of element (i, j) of the referenced triangle
+  // in the kernel's storage scheme.
+  int stored_position(const case_values& v, const case_shape& shape, int i, int j) const {
+    switch (kind_) {
+      case storage::band:
+        return (j - 1) * v.lda + shape.matrix.diagonal_row + i - j;
+      case storage::packed:
+        return v.uplo == 'U' ? (j - 1) * j / 2 + i - 1
+                             : (j - 1) * v.n - (j - 1) * (j - 2) / 2 + i - j;
+      case storage::full:
+        break;
+    }
+    return (j - 1) * v.lda + i - 1;
+  }
+
   // The three option characters, each followed by two blanks.
   static std::string options(const case_values& v) {
     return std::string{v.uplo, ' ', ' ', v.trans, ' ', ' ', v.diag, ' ', ' '};
@@ -196,6 +255,45 @@ class triangular_family final : public case_family {
   storage kind_;
   bool solve_;
 };
+
+// The UPLO and TRANS pairs for which the shaping makes op(A) the triangle the
+// kernel references, as in the fixed grid, with TRANS "C" beside "T".
+constexpr std::array<std::pair<char, char>, 3> further_options{
+    {{'L', 'N'}, {'U', 'T'}, {'U', 'C'}}};
+
+// Those pairs with both diagonals, the unreferenced triangle, a unit diagonal
+// and the column skipped for the zero element of x poisoned, an exact zero in
+// x at every increment, small sizes; then every invalid argument alone and
+// the lower-case options.
+void further_grid(checker_run& run, const case_family& family) {
+  run.begin_further();
+  for (const float poison : poisons) {
+    for (const int incx : further_output_inc) {
+      for (const int n : further_dim) {
+        for (const auto& [uplo, trans] : further_options) {
+          for (const char diag : {'N', 'U'}) {
+            case_values values;
+            values.incx = incx;
+            values.n = n;
+            values.uplo = uplo;
+            values.trans = trans;
+            values.diag = diag;
+            if (!run.run_case(family, values, {case_variant::kind::further, poison})) {
+              return;
+            }
+          }
+        }
+      }
+    }
+  }
+  case_values base;
+  base.incx = 1;
+  base.n = 5;
+  base.uplo = 'L';
+  base.trans = 'N';
+  base.diag = 'N';
+  run.finish_further(family, base);
+}
 
 }  // namespace
 
@@ -224,6 +322,9 @@ void schck3(checker_context& context, int number, std::string_view name, int bit
     }
   }
   run.finish();
+  if (context.thorough) {
+    further_grid(run, family);
+  }
 }
 
 }  // namespace kestrun::blas2test

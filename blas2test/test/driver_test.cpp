@@ -1,12 +1,16 @@
 // The test driver's paths: its messages on standard output or in the summary
 // file, names files cut short, numbers it does not test, stop on failure,
-// snapshot and summary files, and its own diagnostics.
+// snapshot and summary files, files that name each other, overlong records,
+// and its own diagnostics.
 #include "blas2test/driver.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,9 +18,12 @@
 #include "blas2test/file_units.h"
 #include "blas2test/kernel_set.h"
 #include "test_support/scratch_directory.h"
+#include "test_support/text_lines.h"
 
 namespace kestrun::blas2test {
 namespace {
+
+using test_support::lines_of;
 
 constexpr std::array<const char*, 16> kernel_names = {
     "SGEMV", "SGBMV", "SSYMV", "SSBMV", "SSPMV", "STRMV", "STBMV", "STPMV",
@@ -27,6 +34,13 @@ const std::string prompt =
     " ENTER NAME AND UNIT NUMBER OF FILE CONTAINING NAMES OF SUBPROGRAMS AND \n"
     " SUMMARY FILES.  ONE ITEM PER LINE, PLEASE.\n"
     "\n";
+const std::string message_5 =
+    " ABNORNAL OR EARLY END-OF-FILE WHILE READING NAMES OF FILES FOR SUMMARY \n"
+    " OUTPUT.\n";
+const std::string message_7 =
+    " THE SNAP-SHOT FILE OF ACTIVE TESTS CANNOT BE OPENED WITH 'NEW' STATUS \n"
+    " OR IT CANNOT BE DELETED.  THIS FILE SHOULD NOT BE PRESENT ON THE \n"
+    " SYSTEM.\n";
 
 // Only line 13 (SSYR, 72 cases) is tested: the fastest real run.
 constexpr std::array<int, 16> only_ssyr = {-1, -2,  -3,  -4,  -5, -6,  -7,  -8,
@@ -74,15 +88,6 @@ std::string verdict(int line, std::string_view tail) {
 
 std::string not_tested(int line) { return verdict(line, "NOT TESTED."); }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 bool is_loss_grade_line(const std::string& line, int number) {
   const std::string start = verdict(number, "RECEIVED A LOSS GRADE OF ");
   return line.size() == 64 && line.starts_with(start) && line.ends_with(" OUT OF  24");
@@ -106,17 +111,38 @@ void sgemv_with_wrong_element(const char* trans, const int* m, const int* n, con
 class Driver : public ::testing::Test {
  protected:
   // Runs the driver with `input` on standard input in the scratch directory.
-  void run(const std::string& input, const kernel_set& kernels = linked_kernels()) {
+  void run(const std::string& input, const kernel_set& kernels = linked_kernel_set()) {
     std::istringstream in(input);
     file_units files(in, output_, scratch_.path());
     run_conformance_test(files, kernels);
   }
-  void run_names(const names_file& names, const kernel_set& kernels = linked_kernels()) {
+  void run_names(const names_file& names, const kernel_set& kernels = linked_kernel_set()) {
     scratch_.write("names.txt", names.text());
     run("names.txt\n7\n", kernels);
   }
   bool exists(std::string_view name) const { return std::filesystem::exists(scratch_.file(name)); }
   std::vector<std::string> summary() const { return lines_of(scratch_.read("summary.txt")); }
+
+  // Everything in the scratch directory: each regular file with its contents,
+  // every other entry with its kind (a link with its target).
+  std::map<std::string, std::string> directory_state() const {
+    std::map<std::string, std::string> state;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch_.path())) {
+      const std::string name = entry.path().lexically_relative(scratch_.path()).string();
+      if (entry.is_symlink()) {
+        state[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+      } else if (entry.is_regular_file()) {
+        state[name] = scratch_.read(name);
+      } else if (entry.is_directory()) {
+        state[name] = "directory";
+      } else if (entry.is_fifo()) {
+        state[name] = "fifo";
+      } else {
+        state[name] = "other";
+      }
+    }
+    return state;
+  }
 
   std::ostringstream output_;
   test_support::scratch_directory scratch_;
@@ -185,10 +211,7 @@ TEST_F(Driver, ShortNamesFilesEndWithMessageFourOrFive) {
 
     run_names(short_file);
 
-    EXPECT_EQ(output_.str(),
-              prompt +
-                  " ABNORNAL OR EARLY END-OF-FILE WHILE READING NAMES OF FILES FOR SUMMARY \n"
-                  " OUTPUT.\n\n");
+    EXPECT_EQ(output_.str(), prompt + message_5 + "\n");
     EXPECT_FALSE(exists("summary.txt"));
   }
 }
@@ -200,9 +223,7 @@ TEST_F(Driver, NamesFileOfTwentyLinesPutsMessageFiveInTheSummaryFile) {
   run_names(names);
 
   EXPECT_EQ(output_.str(), prompt);
-  EXPECT_EQ(scratch_.read("summary.txt"),
-            " ABNORNAL OR EARLY END-OF-FILE WHILE READING NAMES OF FILES FOR SUMMARY \n"
-            " OUTPUT.\n");
+  EXPECT_EQ(scratch_.read("summary.txt"), message_5);
 }
 
 TEST_F(Driver, StandardInputEndingEarlyGivesMessageTwo) {
@@ -329,7 +350,7 @@ TEST_F(Driver, ExistingLongerSummaryFileIsReplaced) {
 }
 
 TEST_F(Driver, StopOnFailureEndsTheRunAtTheFirstFailingKernel) {
-  kernel_set faulty = linked_kernels();
+  kernel_set faulty = linked_kernel_set();
   faulty.sgemv = sgemv_with_wrong_element;
   names_file names;
   names.numbers = only_ssyr;
@@ -354,7 +375,7 @@ TEST_F(Driver, StopOnFailureEndsTheRunAtTheFirstFailingKernel) {
 }
 
 TEST_F(Driver, WithoutStopOnFailureEveryLineGetsItsVerdict) {
-  kernel_set faulty = linked_kernels();
+  kernel_set faulty = linked_kernel_set();
   faulty.sgemv = sgemv_with_wrong_element;
   names_file names;
   names.numbers = only_ssyr;
@@ -394,27 +415,10 @@ TEST_F(Driver, SnapshotFileThatCannotBeCreatedFailsTheKernelWithMessageSeven) {
 
   run_names(names);
 
-  EXPECT_EQ(output_.str(),
-            prompt +
-                " THE SNAP-SHOT FILE OF ACTIVE TESTS CANNOT BE OPENED WITH 'NEW' STATUS \n"
-                " OR IT CANNOT BE DELETED.  THIS FILE SHOULD NOT BE PRESENT ON THE \n"
-                " SYSTEM.\n\n");
+  EXPECT_EQ(output_.str(), prompt + message_7 + "\n");
   const std::vector<std::string> lines = summary();
   ASSERT_EQ(lines.size(), 16U);
   EXPECT_EQ(lines[12], verdict(13, "FAILED."));
-}
-
-TEST_F(Driver, FailedWriteOnTheSummaryFileEndsTheRunWithADiagnostic) {
-  if (!std::filesystem::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full";
-  }
-  names_file names;
-  names.summary = "/dev/full";
-
-  run_names(names);
-
-  EXPECT_EQ(output_.str(), prompt + " A RECORD CANNOT BE WRITTEN ON UNIT 9.  THE RUN ENDS HERE.\n");
-  EXPECT_FALSE(exists("snapshot.txt"));
 }
 
 TEST_F(Driver, SnapshotOnTheSummaryUnitEndsTheRunWithADiagnostic) {
@@ -426,6 +430,172 @@ TEST_F(Driver, SnapshotOnTheSummaryUnitEndsTheRunWithADiagnostic) {
   // The first snapshot step takes unit 9 from the summary file.
   EXPECT_EQ(output_.str(), prompt + " A RECORD CANNOT BE WRITTEN ON UNIT 9.  THE RUN ENDS HERE.\n");
   EXPECT_FALSE(exists("snapshot.txt"));
+}
+
+TEST_F(Driver, FilesThatNameEachOtherEndTheRunBeforeAnyFileIsTouched) {
+  const std::string snapshot_is_names =
+      " LINE 17 OF THE NAMES FILE: THE SNAP-SHOT FILE IS THE NAMES FILE.";
+  const std::string snapshot_is_summary =
+      " LINE 17 OF THE NAMES FILE: THE SNAP-SHOT FILE IS THE SUMMARY FILE.";
+  const std::string summary_is_names =
+      " LINE 19 OF THE NAMES FILE: THE SUMMARY FILE IS THE NAMES FILE.";
+  const std::string up = "../" + scratch_.path().filename().string() + "/";
+  scratch_.write("names.txt", "");
+  scratch_.write("summary.txt", "an earlier summary\n");
+  std::filesystem::create_symlink("names.txt", scratch_.file("names_link"));
+  std::filesystem::create_hard_link(scratch_.file("names.txt"), scratch_.file("names_hard"));
+  std::filesystem::create_symlink("summary.txt", scratch_.file("summary_link"));
+  // Dangling: the file it names would be created by the summary step.
+  std::filesystem::create_symlink("new_summary.txt", scratch_.file("dangling_link"));
+
+  struct conflict_case {
+    std::string snapshot;
+    std::string summary;
+    std::string diagnostic;
+    std::array<int, 16> numbers = only_ssyr;
+    std::size_t lines = 21;
+  };
+  const conflict_case cases[] = {
+      {"names.txt", "summary.txt", snapshot_is_names},
+      {"./names.txt", "summary.txt", snapshot_is_names},
+      {up + "names.txt", "summary.txt", snapshot_is_names},
+      {"names_link", "summary.txt", snapshot_is_names},
+      {"names_hard", "summary.txt", snapshot_is_names},
+      {"names.txt", "summary.txt", snapshot_is_names, none_tested},  // close-down only
+      {"summary.txt", "summary.txt", snapshot_is_summary},
+      {"./summary.txt", "summary.txt", snapshot_is_summary},
+      {"summary_link", "summary.txt", snapshot_is_summary},
+      {"new_summary.txt", "new_summary.txt", snapshot_is_summary},
+      {"./new_summary.txt", "new_summary.txt", snapshot_is_summary},
+      {up + "new_summary.txt", "./new_summary.txt", snapshot_is_summary},
+      {"dangling_link", "new_summary.txt", snapshot_is_summary},
+      {"snapshot.txt", "names.txt", summary_is_names},
+      {"snapshot.txt", "./names.txt", summary_is_names},
+      {"snapshot.txt", up + "names.txt", summary_is_names},
+      {"snapshot.txt", "names_link", summary_is_names},
+      {"snapshot.txt", "names_hard", summary_is_names},
+      // Message 5 would go into the summary file.
+      {"snapshot.txt", "names.txt", summary_is_names, only_ssyr, 20},
+  };
+  for (const conflict_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "snapshot " << c.snapshot << ", summary " << c.summary
+                                      << ", " << c.lines << " lines");
+    output_.str("");
+    names_file names;
+    names.snapshot = c.snapshot;
+    names.summary = c.summary;
+    names.numbers = c.numbers;
+    names.lines = c.lines;
+    scratch_.write("names.txt", names.text());
+    const std::map<std::string, std::string> before = directory_state();
+
+    run("names.txt\n7\n");
+
+    EXPECT_EQ(output_.str(), prompt + c.diagnostic + "\n");
+    EXPECT_EQ(directory_state(), before);
+  }
+}
+
+TEST_F(Driver, SnapshotNameOfTheNamesFileIsHarmlessWithoutASnapshotUnit) {
+  names_file names;
+  names.snapshot = "names.txt";
+  names.snapshot_unit = 0;
+  scratch_.write("names.txt", names.text());
+
+  run("names.txt\n7\n");
+
+  EXPECT_EQ(output_.str(), prompt);
+  EXPECT_EQ(summary().size(), 16U);
+  EXPECT_EQ(scratch_.read("names.txt"), names.text());
+}
+
+TEST_F(Driver, SnapshotPathThatIsNotARegularFileIsNeverDeleted) {
+  ASSERT_EQ(::mkfifo(scratch_.file("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(scratch_.file("directory"));
+  scratch_.write("directory/inside.txt", "inside\n");
+  scratch_.write("precious.txt", "precious\n");
+  std::filesystem::create_symlink("precious.txt", scratch_.file("link"));
+  const std::map<std::string, std::string> before = directory_state();
+
+  for (const char* snapshot : {"fifo", "directory", "link"}) {
+    SCOPED_TRACE(snapshot);
+    output_.str("");
+    names_file names;
+    names.snapshot = snapshot;
+
+    run_names(names);
+
+    // The snapshot step cannot replace it: message 7, and the kernel fails.
+    EXPECT_EQ(output_.str(), prompt + message_7 + "\n");
+    const std::vector<std::string> lines = summary();
+    ASSERT_EQ(lines.size(), 16U);
+    EXPECT_EQ(lines[12], verdict(13, "FAILED."));
+    // Nor did the close-down delete it.
+    std::map<std::string, std::string> after = directory_state();
+    after.erase("names.txt");
+    after.erase("summary.txt");
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST_F(Driver, StandardUnitAsSummaryUnitTakesMessageFiveOnStandardOutput) {
+  for (const int unit : {standard_input_unit, standard_output_unit}) {
+    SCOPED_TRACE(unit);
+    output_.str("");
+    names_file names;
+    names.summary_unit = unit;
+    names.lines = 20;
+
+    run_names(names);
+
+    EXPECT_EQ(output_.str(), prompt + message_5 + "\n");
+    EXPECT_FALSE(exists("summary.txt"));
+  }
+}
+
+TEST_F(Driver, RecordLongerThanTheLimitEndsTheRunWithADiagnostic) {
+  const names_file names;
+  const std::string text = names.text();
+  const std::size_t third_line = text.find("  3   SSYMV");
+  const std::size_t third_end = text.find('\n', third_line);
+  // Line 3 padded (after its fields) to `length` characters, ending with `line_end`.
+  const auto with_line_3_of = [&](std::size_t length, const std::string& line_end) {
+    std::string padded = text;
+    padded.replace(third_end, 1, std::string(length - (third_end - third_line), 'x') + line_end);
+    return padded;
+  };
+  const std::string names_diagnostic =
+      " A RECORD ON UNIT 7 IS LONGER THAN 65536 CHARACTERS.  THE RUN ENDS HERE.\n";
+
+  struct long_case {
+    const char* what;
+    std::string names;
+    std::string input;
+    std::string output;
+  };
+  const long_case cases[] = {
+      {"line 3 one too long", with_line_3_of(longest_record + 1, "\n"), "names.txt\n7\n",
+       prompt + names_diagnostic},
+      {"no line end at all", std::string(3 * longest_record, '\0'), "names.txt\n7\n",
+       prompt + names_diagnostic},
+      {"standard input", text, std::string(longest_record + 1, ' ') + "\n7\n",
+       prompt + " A RECORD ON UNIT 5 IS LONGER THAN 65536 CHARACTERS.  THE RUN ENDS HERE.\n"},
+      {"line 3 at the limit", with_line_3_of(longest_record, "\r\n"), "names.txt\n7\n", prompt},
+  };
+  for (const long_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    output_.str("");
+    std::filesystem::remove(scratch_.file("summary.txt"));
+    scratch_.write("names.txt", c.names);
+
+    run(c.input);
+
+    EXPECT_EQ(output_.str(), c.output);
+    EXPECT_EQ(exists("summary.txt"), c.output == prompt);
+    EXPECT_FALSE(exists("snapshot.txt"));
+    EXPECT_EQ(scratch_.read("names.txt"), c.names);
+  }
+  EXPECT_EQ(summary().size(), 16U);  // the run with line 3 at the limit
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 // The unit table: statuses OLD, NEW and UNKNOWN, closing with and without
-// deletion, reading to the end of a file, writing from the start.
+// deletion (of regular files only), telling whether two names name one file,
+// reading to the end of a file within the record limit, writing from the
+// start, and failed writes.
 #include "blas2test/file_units.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <sstream>
 
 #include "test_support/scratch_directory.h"
@@ -85,6 +92,80 @@ TEST_F(FileUnits, CloseKeepsOrDeletesTheFile) {
   EXPECT_FALSE(files_.connected(12));
 }
 
+TEST_F(FileUnits, RemovingDeletesOnlyTheRegularFileThatWasOpened) {
+  ASSERT_EQ(::mkfifo(scratch_.file("fifo").c_str(), 0600), 0);
+  scratch_.write("target.txt", "kept\n");
+  std::filesystem::create_symlink("target.txt", scratch_.file("link"));
+  scratch_.write("replaced.txt", "first\n");
+  scratch_.write("other.txt", "second\n");
+
+  for (const char* name : {"fifo", "link", "replaced.txt"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(files_.open(15, name, file_status::old_file));
+    if (std::string_view(name) == "replaced.txt") {
+      // Another file takes the name while the first one is connected.
+      std::filesystem::rename(scratch_.file("other.txt"), scratch_.file("replaced.txt"));
+    }
+
+    files_.close(15, close_mode::remove);
+
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(scratch_.file(name))));
+  }
+  EXPECT_EQ(scratch_.read("target.txt"), "kept\n");
+  EXPECT_EQ(scratch_.read("replaced.txt"), "second\n");
+}
+
+TEST_F(FileUnits, SameFileThroughLinksAndSpellings) {
+  scratch_.write("a.txt", "a\n");
+  scratch_.write("b.txt", "b\n");
+  std::filesystem::create_symlink("a.txt", scratch_.file("a_link"));
+  std::filesystem::create_hard_link(scratch_.file("a.txt"), scratch_.file("a_hard"));
+  std::filesystem::create_directory(scratch_.file("sub"));
+  std::filesystem::create_symlink("new.txt", scratch_.file("dangling"));
+  const std::string up = "../" + scratch_.path().filename().string() + "/";
+  struct same_case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const same_case cases[] = {
+      {"a.txt", "a.txt   ", true},       {"a.txt", "./a.txt", true},
+      {"a.txt", up + "a.txt", true},     {"a.txt", "sub/../a.txt", true},
+      {"a.txt", "a_link", true},         {"a.txt", "a_hard", true},
+      {"a.txt", "b.txt", false},         {"a.txt", "new.txt", false},
+      {"new.txt", "./new.txt", true},    {"new.txt", up + "sub/../new.txt", true},
+      {"new.txt", "dangling", true},     {"new.txt", "other_new.txt", false},
+      {"sub/new.txt", "new.txt", false}, {"", "", false},
+      {"   ", "a.txt", false},
+  };
+  for (const same_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "'" << c.first << "' and '" << c.second << "'");
+
+    EXPECT_EQ(files_.same_file(c.first, c.second), c.same);
+    EXPECT_EQ(files_.same_file(c.second, c.first), c.same);
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch_.file("new.txt")));
+}
+
+TEST_F(FileUnits, RecordsLongerThanTheLimitAreNotKept) {
+  const std::string at_limit(longest_record, 'x');
+  scratch_.write("long.txt", at_limit + "\r\n" + at_limit + "y\nnever read\n");
+  ASSERT_TRUE(files_.open(20, "long.txt", file_status::old_file));
+
+  EXPECT_EQ(files_.read_line(20), at_limit);
+  try {
+    files_.read_line(20);
+    FAIL() << "a record over the limit must throw";
+  } catch (const record_too_long& failure) {
+    EXPECT_EQ(failure.unit(), 20);
+  }
+
+  std::istringstream input(at_limit + "\n" + at_limit + "yz");
+  file_units standard(input, output_, scratch_.path());
+  EXPECT_EQ(standard.read_line(standard_input_unit), at_limit);
+  EXPECT_THROW(standard.read_line(standard_input_unit), record_too_long);
+}
+
 TEST_F(FileUnits, ReadsRecordsUntilTheEndOfTheFile) {
   scratch_.write("r.txt", "one\r\n\ntwo  \nlast without end");
   ASSERT_TRUE(files_.open(20, "r.txt", file_status::old_file));
@@ -140,12 +221,29 @@ TEST_F(FileUnits, FailedWritesThrowWithTheUnit) {
   } catch (const write_failed& failure) {
     EXPECT_EQ(failure.unit(), 33);
   }
+}
 
-  if (std::filesystem::exists("/dev/full")) {
-    file_units devices(input_, output_);
-    ASSERT_TRUE(devices.open(34, "/dev/full", file_status::old_file));
-    EXPECT_THROW(devices.write_line(34, "no space"), write_failed);
+// Under a file-size limit of 12 bytes, writes a 9-byte record and then one
+// that fits only in part; exits with the unit of the failed write.
+[[noreturn]] void write_beyond_the_file_size_limit(file_units& files) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{12, 12};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  files.open(34, "limited.txt", file_status::new_file);
+  files.write_line(34, "eight...");
+  try {
+    files.write_line(34, "only in part");
+  } catch (const write_failed& failure) {
+    std::exit(failure.unit());
   }
+  std::exit(0);
+}
+
+TEST_F(FileUnits, RecordBeyondTheFileSizeLimitFailsAndIsTakenBack) {
+  // In a child process, where the limit and the ignored signal stay.
+  EXPECT_EXIT(write_beyond_the_file_size_limit(files_), ::testing::ExitedWithCode(34), "");
+
+  EXPECT_EQ(scratch_.read("limited.txt"), "eight...\n");
 }
 
 }  // namespace

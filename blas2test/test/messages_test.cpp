@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "test_support/scratch_directory.h"
+#include "test_support/text_lines.h"
 
 namespace kestrun::blas2test {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
+using test_support::lines_of;
 
 class Messages : public ::testing::Test {
  protected:
@@ -87,9 +81,11 @@ TEST_F(Messages, ConnectedSummaryUnitGetsTheLinesWithoutEmptyLine) {
             " THIS FILE SHOULD NOT BE PRESENT ON THE SYSTEM.\n");
 }
 
-TEST_F(Messages, UnconnectedOrUnusableSummaryUnitFallsBackToStandardOutput) {
+TEST_F(Messages, UnconnectedUnusableOrStandardSummaryUnitFallsBackToStandardOutput) {
+  // Units 5 and 6 are connected, to the standard streams, yet never a summary file.
   for (const std::array<int, 1> units :
-       {std::array<int, 1>{9}, std::array<int, 1>{-4}, std::array<int, 1>{250}}) {
+       {std::array<int, 1>{9}, std::array<int, 1>{-4}, std::array<int, 1>{250},
+        std::array<int, 1>{standard_input_unit}, std::array<int, 1>{standard_output_unit}}) {
     SCOPED_TRACE(units[0]);
     output_.str("");
 

@@ -13,7 +13,7 @@ checker_outcome checker_bench::run(const kernel_set& kernels, checker run, int n
   snapshot_name.resize(128, ' ');
   checker_outcome outcome;
   files_.open(units[1], "SUMMARY", file_status::unknown);
-  checker_context context{files_, kernels};
+  checker_context context{files_, kernels, thorough_};
   run(context, number, name, bits, snapshot_name, units, outcome.grade, outcome.failed);
   files_.close(units[1], close_mode::keep);
   outcome.summary = directory_.read("SUMMARY");

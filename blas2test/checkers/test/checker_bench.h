@@ -38,12 +38,15 @@ class checker_bench {
   // characters) and the summary file "SUMMARY" connected to the summary unit.
   checker_outcome run(const kernel_set& kernels, checker run, int number, std::string_view name,
                       int bits = 24, std::array<int, 2> units = {snapshot_unit, summary_unit});
+  // Whether the calls that follow run the further grid too (--thorough).
+  void set_thorough(bool thorough) { thorough_ = thorough; }
 
  private:
   test_support::scratch_directory directory_;
   std::istringstream input_;
   std::ostringstream output_;
   file_units files_;
+  bool thorough_ = false;
 };
 
 }  // namespace kestrun::blas2test::test

@@ -69,6 +69,51 @@ const fault_case general_mv_cases[] = {
      " KL =   0, KU =   0\n"
      "  2 SUBPROGRAM SGBMV   FAILED.\n",
      true},
+    {"sgemv writes y[-1]", schck1, 1, "SGEMV ",
+     plain_but(&kernel_set::sgemv, sgemv_writes_before_y),
+     " IN SUBPROGRAM SGEMV \n"
+     " ARGUMENT 10 WAS CHANGED OUTSIDE ITS ELEMENTS.\n"
+     " OPTION = N, M =   1, N =    1\n"
+     " INCX = -2, INCY = -2\n"
+     " KL =   0, KU =   0\n"
+     "  1 SUBPROGRAM SGEMV   FAILED.\n",
+     true},
+    {"sgemv writes a gap of y", schck1, 1, "SGEMV ",
+     plain_but(&kernel_set::sgemv, sgemv_writes_gap_of_y),
+     " IN SUBPROGRAM SGEMV \n"
+     " ARGUMENT 10 WAS CHANGED OUTSIDE ITS ELEMENTS.\n"
+     " OPTION = T, M =   1, N =    2\n"
+     " INCX = -2, INCY = -2\n"
+     " KL =   0, KU =   1\n"
+     "  1 SUBPROGRAM SGEMV   FAILED.\n",
+     true},
+    {"sgemv writes past the last element of y", schck1, 1, "SGEMV ",
+     plain_but(&kernel_set::sgemv, sgemv_writes_past_y),
+     " IN SUBPROGRAM SGEMV \n"
+     " ARGUMENT 10 WAS CHANGED OUTSIDE ITS ELEMENTS.\n"
+     " OPTION = N, M =   1, N =    1\n"
+     " INCX = -2, INCY = -2\n"
+     " KL =   0, KU =   0\n"
+     "  1 SUBPROGRAM SGEMV   FAILED.\n",
+     true},
+    {"sgemv writes a[lda*n]", schck1, 1, "SGEMV ",
+     plain_but(&kernel_set::sgemv, sgemv_writes_past_a),
+     " IN SUBPROGRAM SGEMV \n"
+     " ARGUMENT  5 WAS CHANGED OUTSIDE ITS ELEMENTS.\n"
+     " OPTION = N, M =   1, N =    1\n"
+     " INCX = -2, INCY = -2\n"
+     " KL =   0, KU =   0\n"
+     "  1 SUBPROGRAM SGEMV   FAILED.\n",
+     true},
+    {"sgbmv writes a band position holding no element", schck1, 2, "SGBMV ",
+     plain_but(&kernel_set::sgbmv, sgbmv_writes_band_position_without_element),
+     " IN SUBPROGRAM SGBMV \n"
+     " ARGUMENT  7 WAS CHANGED OUTSIDE ITS ELEMENTS.\n"
+     " OPTION = N, M =   1, N =    2\n"
+     " INCX = -2, INCY = -2\n"
+     " KL =   0, KU =   1\n"
+     "  2 SUBPROGRAM SGBMV   FAILED.\n",
+     true},
 };
 INSTANTIATE_TEST_SUITE_P(GeneralMv, CheckerFaults, testing::ValuesIn(general_mv_cases));
 
@@ -177,12 +222,15 @@ const fault_case symmetric_rank_update_cases[] = {
      " 13 SUBPROGRAM SSYR    RECEIVED A LOSS GRADE OF  3.00 OUT OF  24\n", false},
     {"sspr2 correct", schck5, 16, "SSPR2 ", plain_kernels(),
      " 16 SUBPROGRAM SSPR2   RECEIVED A LOSS GRADE OF  3.00 OUT OF  24\n", false},
-    // The whole output argument is exempt from the computing check and only the
-    // referenced triangle is graded, so this write goes unseen: the limit of
-    // what the protocol examines, pinned here.
     {"ssyr writes the other triangle", schck5, 13, "SSYR  ",
      plain_but(&kernel_set::ssyr, ssyr_writes_other_triangle),
-     " 13 SUBPROGRAM SSYR    RECEIVED A LOSS GRADE OF  3.00 OUT OF  24\n", false},
+     " IN SUBPROGRAM SSYR  \n"
+     " ARGUMENT  6 WAS CHANGED OUTSIDE ITS ELEMENTS.\n"
+     " OPTION = L\n"
+     " N =    2\n"
+     " INCX = -2, INCY = -2\n"
+     " 13 SUBPROGRAM SSYR    FAILED.\n",
+     true},
     {"sspr updates lower packed as upper", schck5, 14, "SSPR  ",
      plain_but(&kernel_set::sspr, sspr_lower_addressed_as_upper),
      " 14 SUBPROGRAM SSPR    RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n", true},
@@ -207,6 +255,88 @@ const fault_case symmetric_rank_update_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(SymmetricRankUpdate, CheckerFaults,
                          testing::ValuesIn(symmetric_rank_update_cases));
+
+// With the further grid of --thorough: faults whose fixed grid passes, and the
+// further grid's own outcome line after the unchanged verdict line.
+class FurtherGridFaults : public testing::TestWithParam<fault_case> {};
+
+TEST_P(FurtherGridFaults, GiveTheExpectedLines) {
+  const fault_case& c = GetParam();
+  checker_bench bench;
+  bench.set_thorough(true);
+
+  const checker_outcome outcome = bench.run(c.kernels, c.run, c.number, c.name);
+
+  EXPECT_EQ(outcome.summary, c.summary);
+  EXPECT_EQ(outcome.failed, c.failed);
+}
+
+const fault_case further_grid_cases[] = {
+    {"ssymv correct", schck2, 3, "SSYMV ", plain_kernels(),
+     "  3 SUBPROGRAM SSYMV   RECEIVED A LOSS GRADE OF  3.00 OUT OF  24\n"
+     "  3 SUBPROGRAM SSYMV   FURTHER GRID RECEIVED A LOSS GRADE OF  3.00 OUT OF  24\n",
+     false},
+    {"ssymv reads the other triangle", schck2, 3, "SSYMV ",
+     plain_but(&kernel_set::ssymv, ssymv_reads_other_triangle),
+     "  3 SUBPROGRAM SSYMV   RECEIVED A LOSS GRADE OF  3.00 OUT OF  24\n"
+     "  3 SUBPROGRAM SSYMV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
+     true},
+    {"ssbmv reads the other half of the band", schck2, 4, "SSBMV ",
+     plain_but(&kernel_set::ssbmv, ssbmv_reads_other_half_of_band),
+     "  4 SUBPROGRAM SSBMV   RECEIVED A LOSS GRADE OF  3.00 OUT OF  24\n"
+     "  4 SUBPROGRAM SSBMV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
+     true},
+    {"strmv reads a unit diagonal", schck3, 6, "STRMV ",
+     plain_but(&kernel_set::strmv, strmv_reads_unit_diagonal),
+     "  6 SUBPROGRAM STRMV   RECEIVED A LOSS GRADE OF  2.00 OUT OF  24\n"
+     "  6 SUBPROGRAM STRMV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
+     true},
+    {"stbmv reads a unit diagonal", schck3, 7, "STBMV ",
+     plain_but(&kernel_set::stbmv, stbmv_reads_unit_diagonal),
+     "  7 SUBPROGRAM STBMV   RECEIVED A LOSS GRADE OF  0.00 OUT OF  24\n"
+     "  7 SUBPROGRAM STBMV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
+     true},
+    {"stpsv reads a unit diagonal", schck3, 11, "STPSV ",
+     plain_but(&kernel_set::stpsv, stpsv_reads_unit_diagonal),
+     " 11 SUBPROGRAM STPSV   RECEIVED A LOSS GRADE OF  2.00 OUT OF  24\n"
+     " 11 SUBPROGRAM STPSV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
+     true},
+    {"strmv correct", schck3, 6, "STRMV ", plain_kernels(),
+     "  6 SUBPROGRAM STRMV   RECEIVED A LOSS GRADE OF  2.00 OUT OF  24\n"
+     "  6 SUBPROGRAM STRMV   FURTHER GRID RECEIVED A LOSS GRADE OF  1.00 OUT OF  24\n",
+     false},
+    {"stbsv correct", schck3, 10, "STBSV ", plain_kernels(),
+     " 10 SUBPROGRAM STBSV   RECEIVED A LOSS GRADE OF  1.00 OUT OF  24\n"
+     " 10 SUBPROGRAM STBSV   FURTHER GRID RECEIVED A LOSS GRADE OF  1.00 OUT OF  24\n",
+     false},
+    {"strmv reads the column of a zero x element", schck3, 6, "STRMV ",
+     plain_but(&kernel_set::strmv, strmv_reads_skipped_column),
+     "  6 SUBPROGRAM STRMV   RECEIVED A LOSS GRADE OF  2.00 OUT OF  24\n"
+     "  6 SUBPROGRAM STRMV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
+     true},
+    {"stpmv reads the column of a zero x element", schck3, 8, "STPMV ",
+     plain_but(&kernel_set::stpmv, stpmv_reads_skipped_column),
+     "  8 SUBPROGRAM STPMV   RECEIVED A LOSS GRADE OF  2.00 OUT OF  24\n"
+     "  8 SUBPROGRAM STPMV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
+     true},
+    {"stbsv reads the column of a zero right-hand-side element", schck3, 10, "STBSV ",
+     plain_but(&kernel_set::stbsv, stbsv_reads_skipped_column),
+     " 10 SUBPROGRAM STBSV   RECEIVED A LOSS GRADE OF  1.00 OUT OF  24\n"
+     " 10 SUBPROGRAM STBSV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
+     true},
+    {"sger rejects zero increments", schck4, 12, "SGER  ",
+     plain_but(&kernel_set::sger, sger_rejects_zero_increments),
+     " 12 SUBPROGRAM SGER    RECEIVED A LOSS GRADE OF  3.00 OUT OF  24\n"
+     " 12 SUBPROGRAM SGER    FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
+     true},
+    {"sspr2 accepts lower-case options", schck5, 16, "SSPR2 ",
+     plain_but(&kernel_set::sspr2, sspr2_accepts_lower_case),
+     " 16 SUBPROGRAM SSPR2   RECEIVED A LOSS GRADE OF  3.00 OUT OF  24\n"
+     " 16 SUBPROGRAM SSPR2   FURTHER GRID RECEIVED A LOSS GRADE OF  3.00 OUT OF  24\n"
+     " 16 SUBPROGRAM SSPR2   ACCEPTS LOWER-CASE OPTIONS.\n",
+     false},
+};
+INSTANTIATE_TEST_SUITE_P(Thorough, FurtherGridFaults, testing::ValuesIn(further_grid_cases));
 
 }  // namespace
 }  // namespace kestrun::blas2test::test

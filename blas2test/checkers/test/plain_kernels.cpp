@@ -128,12 +128,15 @@ void sspmv(const char* uplo, const int* n, const float* alpha, const float* ap, 
 }
 
 // x := op(A)*x, or the solve of op(A)*x = b in place, for a triangular A
-// reached through `stored` (called only inside the triangle).
+// reached through `stored` (called only inside the triangle). With TRANS "N"
+// the column of an x element that is zero when it is reached is not read,
+// its diagonal included.
 template <typename element_of>
 void triangular(bool solve, char uplo, char trans, char diag, int n, element_of stored, float* x,
                 int incx) {
   const bool up = uplo == 'U';
   const bool unit = diag == 'U';
+  const bool skips = !is_trans(trans);
   auto element = [&](int i, int j) {  // element (i, j) of A
     if (i == j) return unit ? 1.0f : stored(i, i);
     if (up ? i > j : i < j) return 0.0f;
@@ -142,21 +145,28 @@ void triangular(bool solve, char uplo, char trans, char diag, int n, element_of 
   auto op = [&](int i, int j) { return is_trans(trans) ? element(j, i) : element(i, j); };
   std::vector<float> v(n);
   for (int i = 1; i <= n; ++i) v[i - 1] = x[at(i, n, incx)];
+  auto skipped = [&](int j) { return skips && is_zero(v[j - 1]); };
   if (!solve) {
     std::vector<float> r(n, 0.0f);
     for (int i = 1; i <= n; ++i) {
-      for (int j = 1; j <= n; ++j) r[i - 1] = single(r[i - 1] + single(op(i, j) * v[j - 1]));
+      for (int j = 1; j <= n; ++j) {
+        if (!skipped(j)) r[i - 1] = single(r[i - 1] + single(op(i, j) * v[j - 1]));
+      }
     }
     v = r;
   } else if (up != is_trans(trans)) {  // op(A) upper: back substitution
     for (int i = n; i >= 1; --i) {
-      for (int j = i + 1; j <= n; ++j) v[i - 1] = single(v[i - 1] - single(op(i, j) * v[j - 1]));
-      v[i - 1] = single(v[i - 1] / op(i, i));
+      for (int j = i + 1; j <= n; ++j) {
+        if (!skipped(j)) v[i - 1] = single(v[i - 1] - single(op(i, j) * v[j - 1]));
+      }
+      if (!skipped(i)) v[i - 1] = single(v[i - 1] / op(i, i));
     }
   } else {  // op(A) lower: forward substitution
     for (int i = 1; i <= n; ++i) {
-      for (int j = 1; j < i; ++j) v[i - 1] = single(v[i - 1] - single(op(i, j) * v[j - 1]));
-      v[i - 1] = single(v[i - 1] / op(i, i));
+      for (int j = 1; j < i; ++j) {
+        if (!skipped(j)) v[i - 1] = single(v[i - 1] - single(op(i, j) * v[j - 1]));
+      }
+      if (!skipped(i)) v[i - 1] = single(v[i - 1] / op(i, i));
     }
   }
   for (int i = 1; i <= n; ++i) x[at(i, n, incx)] = v[i - 1];

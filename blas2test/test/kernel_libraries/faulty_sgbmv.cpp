@@ -1,7 +1,7 @@
 // A kernel library for the tests: the project's kernels, except that sgbmv
 // changes y when its TRANS argument is invalid instead of leaving it alone.
 #include "blas2test/test/kernel_libraries/real_kernel.h"
-#include "level2/level2.h"
+#include <kestrun/level2_kernel_set.h>
 
 extern "C" void sgbmv_(const char* trans, const int* m, const int* n, const int* kl, const int* ku,
                        const float* alpha, const float* a, const int* lda, const float* x,

@@ -2,7 +2,7 @@
 // and ssyr report an invalid option through xerbla_ (argument 1) and return,
 // as many Level 2 libraries do.
 #include "blas2test/test/kernel_libraries/real_kernel.h"
-#include "level2/level2.h"
+#include <kestrun/level2_kernel_set.h>
 
 extern "C" void xerbla_(const char* routine, const int* position,
                         kestrun_fortran_length routine_length);
