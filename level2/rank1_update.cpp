@@ -1,8 +1,9 @@
 // The general rank-one update sger: A := alpha·x·yᵀ + A, A m-by-n in full
 // storage.
+#include "level2/internal/arguments.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/strided_vector.hpp"
-#include "level2/level2.h"
+#include <kestrun/level2.h>
 
 namespace kestrun::level2::internal {
 namespace {
@@ -26,19 +27,28 @@ void rank1_update(index m, index n, float alpha, Vector x, Vector y, float* a, i
   }
 }
 
+// sger with valid arguments.
+void general_rank1_update(int m, int n, float alpha, const float* x, int incx, const float* y,
+                          int incy, float* a, int lda) {
+  if (is_zero(alpha)) {
+    return;
+  }
+  if (incx == 1 && incy == 1) {
+    rank1_update(m, n, alpha, x, y, a, lda);
+  } else {
+    rank1_update(m, n, alpha, strided_vector<const float>(x, m, incx),
+                 strided_vector<const float>(y, n, incy), a, lda);
+  }
+}
+
 }  // namespace
 }  // namespace kestrun::level2::internal
 
 extern "C" void sger_(const int* m, const int* n, const float* alpha, const float* x,
                       const int* incx, const float* y, const int* incy, float* a, const int* lda) {
   using namespace kestrun::level2::internal;
-  if (*m <= 0 || *n <= 0 || *lda < *m || is_zero(*alpha)) {
+  if (!general_is_valid(*m, *n, *lda)) {
     return;
   }
-  if (*incx == 1 && *incy == 1) {
-    rank1_update(*m, *n, *alpha, x, y, a, *lda);
-  } else {
-    rank1_update(*m, *n, *alpha, strided_vector<const float>(x, *m, *incx),
-                 strided_vector<const float>(y, *n, *incy), a, *lda);
-  }
+  general_rank1_update(*m, *n, *alpha, x, *incx, y, *incy, a, *lda);
 }

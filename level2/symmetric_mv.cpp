@@ -6,11 +6,13 @@
 // triangle, and the range of the column's off-diagonal rows.
 #include <algorithm>
 
+#include "level2/internal/arguments.hpp"
 #include "level2/internal/band_rows_wide.hpp"
 #include "level2/internal/beta_pass.hpp"
 #include "level2/internal/column_sweep.hpp"
 #include "level2/internal/storage.hpp"
-#include "level2/level2.h"
+#include "level2/internal/symmetric_band_tiles.hpp"
+#include <kestrun/level2.h>
 
 namespace kestrun::level2::internal {
 namespace {
@@ -18,27 +20,23 @@ namespace {
 // Columns swept together by the unit-increment loops.
 constexpr int columns_per_sweep = 8;
 
-bool is_valid_uplo(const char* uplo, fortran_length uplo_len) {
-  return option_is(uplo, uplo_len, "U") || option_is(uplo, uplo_len, "L");
-}
-
-// Upper triangle, columns left to right. first_row(j) is the first
-// off-diagonal row (from 0) of column j; the last is j-2 (row j-1).
+// Upper triangle, columns from_column to n left to right. The off-diagonal
+// rows (from 0) of column j are [first_row(j), j-1).
 template <typename Column, typename FirstRow>
 void upper_general(int n, float alpha, const float* x, int incx, float* y, int incy, Column column,
-                   FirstRow first_row) {
+                   FirstRow first_row, index from_column) {
   const index kx = vector_start(n, incx);
   const index ky = vector_start(n, incy);
-  index jx = kx;
-  index jy = ky;
-  for (index j = 1; j <= n; ++j) {
+  index jx = kx + (from_column - 1) * incx;
+  index jy = ky + (from_column - 1) * incy;
+  for (index j = from_column; j <= n; ++j) {
     const float temp1 = alpha * x[jx];
     float temp2 = 0.0f;
     const float* a_j = column(j);
     const index first = first_row(j);
     index ix = kx + first * incx;
     index iy = ky + first * incy;
-    for (index r = first; r <= j - 2; ++r) {
+    for (index r = first; r < j - 1; ++r) {
       y[iy] = y[iy] + temp1 * a_j[r];
       temp2 = temp2 + a_j[r] * x[ix];
       ix += incx;
@@ -56,22 +54,43 @@ void upper_general(int n, float alpha, const float* x, int incx, float* y, int i
 // in the order of the one-column loops, the rows that not all the sweep's
 // columns reach taken row by row.
 
+// Columns j .. j+width-1 (from 1) of a band sweep: each column's pointer,
+// the rows of its y update (rows(jc)), temp1 = alpha*x(jc), and temp2, its
+// dot product with x over the k band rows from row dots_from(jc), taken
+// first.
+template <int width>
+struct band_sweep {
+  column_block<width> block;
+  float temp1[width];
+  float temp2[width] = {};
+
+  template <typename Column, typename Rows, typename DotsFrom>
+  band_sweep(index j, int k, float alpha, const float* x, Column column, Rows rows,
+             DotsFrom dots_from) {
+    const float* starts[width];
+    for (int c = 0; c < width; ++c) {
+      const index jc = j + c;
+      block.column[c] = column(jc);
+      block.rows[c] = rows(jc);
+      starts[c] = block.column[c] + dots_from(jc);
+      temp1[c] = alpha * x[jc - 1];
+    }
+    add_shifted_column_dots<width>(starts, k, x + dots_from(j), temp2);
+  }
+};
+
 // Upper band, columns j .. j+width-1 with j-1-k >= 0 (rows from 0).
 template <int width, typename Column>
 void upper_band_sweep(index j, int k, float alpha, const float* x, float* y, Column column) {
-  column_block<width> block;
-  const float* starts[width];
-  float temp1[width];
-  float temp2[width] = {};
-  for (int c = 0; c < width; ++c) {
-    const index jc = j + c;
-    block.column[c] = column(jc);
-    block.first[c] = jc - 1 - k;
-    block.last[c] = j - 2;
-    starts[c] = block.column[c] + block.first[c];
-    temp1[c] = alpha * x[jc - 1];
-  }
-  add_shifted_column_dots<width>(starts, k, x + block.first[0], temp2);
+  band_sweep<width> sweep(
+      j, k, alpha, x, column,
+      [&](index jc) {
+        return row_range{jc - 1 - k, j - 1};
+      },
+      [k](index jc) { return jc - 1 - k; });
+  const column_block<width>& block = sweep.block;
+  const float* temp1 = sweep.temp1;
+  const float* temp2 = sweep.temp2;
   add_scaled_columns(block, temp1, y);
   // The sweep's own triangle: row j-1+t first takes column j+t's diagonal
   // term, then the terms of the later columns.
@@ -88,20 +107,16 @@ void upper_band_sweep(index j, int k, float alpha, const float* x, float* y, Col
 // Lower band, columns j .. j+width-1 with j+width-1+k <= n (rows from 0).
 template <int width, typename Column>
 void lower_band_sweep(index j, int k, float alpha, const float* x, float* y, Column column) {
-  column_block<width> block;
-  const float* starts[width];
-  float temp1[width];
-  float temp2[width] = {};
   const index below = j + width - 1;  // first row below the sweep's triangle
-  for (int c = 0; c < width; ++c) {
-    const index jc = j + c;
-    block.column[c] = column(jc);
-    block.first[c] = below;
-    block.last[c] = jc - 1 + k;
-    starts[c] = block.column[c] + jc;
-    temp1[c] = alpha * x[jc - 1];
-  }
-  add_shifted_column_dots<width>(starts, k, x + j, temp2);
+  band_sweep<width> sweep(
+      j, k, alpha, x, column,
+      [&](index jc) {
+        return row_range{below, jc + k};
+      },
+      [](index jc) { return jc; });
+  const column_block<width>& block = sweep.block;
+  const float* temp1 = sweep.temp1;
+  const float* temp2 = sweep.temp2;
   // The sweep's own triangle: row j-1+t takes the terms of the earlier
   // columns, then column j+t's diagonal term.
   for (int t = 0; t < width; ++t) {
@@ -138,15 +153,14 @@ void upper_unit(int n, float alpha, const float* x, float* y, Column column, Fir
     float temp2[width] = {};
     for (int c = 0; c < width; ++c) {
       block.column[c] = column(j + c);
-      block.first[c] = first_row(j + c);
-      block.last[c] = j - 2;
+      block.rows[c] = {first_row(j + c), j - 1};
       temp1[c] = alpha * x[j + c - 1];
     }
     if (has_common_rows(block)) {
       add_scaled_columns_and_dots(block, temp1, y, x, temp2);
     } else {
       for (int c = 0; c < width; ++c) {
-        for (index r = block.first[c]; r <= j - 2; ++r) {
+        for (index r = block.rows[c].first; r < j - 1; ++r) {
           y[r] = y[r] + temp1[c] * block.column[c][r];
           temp2[c] = temp2[c] + block.column[c][r] * x[r];
         }
@@ -157,7 +171,7 @@ void upper_unit(int n, float alpha, const float* x, float* y, Column column, Fir
       const float* a_j = block.column[c];
       const float t1 = temp1[c];
       float t2 = temp2[c];
-      for (index r = std::max(block.first[c], j - 1); r <= jc - 2; ++r) {
+      for (index r = std::max(block.rows[c].first, j - 1); r < jc - 1; ++r) {
         y[r] = y[r] + t1 * a_j[r];
         t2 = t2 + a_j[r] * x[r];
       }
@@ -168,7 +182,7 @@ void upper_unit(int n, float alpha, const float* x, float* y, Column column, Fir
     const float temp1 = alpha * x[j - 1];
     float temp2 = 0.0f;
     const float* a_j = column(j);
-    for (index r = first_row(j); r <= j - 2; ++r) {
+    for (index r = first_row(j); r < j - 1; ++r) {
       y[r] = y[r] + temp1 * a_j[r];
       temp2 = temp2 + a_j[r] * x[r];
     }
@@ -176,21 +190,21 @@ void upper_unit(int n, float alpha, const float* x, float* y, Column column, Fir
   }
 }
 
-// Lower triangle, columns left to right. last_row(j) is the last
-// off-diagonal row (from 0) of column j; the first is j (row j+1).
-template <typename Column, typename LastRow>
+// Lower triangle, columns from_column to n left to right. The off-diagonal
+// rows (from 0) of column j are [j, rows_end(j)).
+template <typename Column, typename RowsEnd>
 void lower_general(int n, float alpha, const float* x, int incx, float* y, int incy, Column column,
-                   LastRow last_row) {
-  index jx = vector_start(n, incx);
-  index jy = vector_start(n, incy);
-  for (index j = 1; j <= n; ++j) {
+                   RowsEnd rows_end, index from_column) {
+  index jx = vector_start(n, incx) + (from_column - 1) * incx;
+  index jy = vector_start(n, incy) + (from_column - 1) * incy;
+  for (index j = from_column; j <= n; ++j) {
     const float temp1 = alpha * x[jx];
     float temp2 = 0.0f;
     const float* a_j = column(j);
     y[jy] = y[jy] + temp1 * a_j[j - 1];
     index ix = jx;
     index iy = jy;
-    for (index r = j; r <= last_row(j); ++r) {
+    for (index r = j; r < rows_end(j); ++r) {
       ix += incx;
       iy += incy;
       y[iy] = y[iy] + temp1 * a_j[r];
@@ -208,8 +222,8 @@ void lower_general(int n, float alpha, const float* x, int incx, float* y, int i
 // alpha*temp2 of each diagonal comes last (no later term of the sweep touches
 // those elements).
 // band_k is the band's number of off-diagonals, or -1 for a full triangle.
-template <typename Column, typename LastRow>
-void lower_unit(int n, float alpha, const float* x, float* y, Column column, LastRow last_row,
+template <typename Column, typename RowsEnd>
+void lower_unit(int n, float alpha, const float* x, float* y, Column column, RowsEnd rows_end,
                 int band_k) {
   constexpr int width = columns_per_sweep;
   index j = 1;
@@ -226,13 +240,12 @@ void lower_unit(int n, float alpha, const float* x, float* y, Column column, Las
       const index jc = j + c;
       const float* a_j = column(jc);
       block.column[c] = a_j;
-      block.first[c] = below;
-      block.last[c] = last_row(jc);
+      block.rows[c] = {below, rows_end(jc)};
       const float t1 = alpha * x[jc - 1];
       float t2 = 0.0f;
       temp1[c] = t1;
       y[jc - 1] = y[jc - 1] + t1 * a_j[jc - 1];
-      for (index r = jc; r <= std::min(block.last[c], below - 1); ++r) {
+      for (index r = jc; r < std::min(block.rows[c].end, below); ++r) {
         y[r] = y[r] + t1 * a_j[r];
         t2 = t2 + a_j[r] * x[r];
       }
@@ -242,7 +255,7 @@ void lower_unit(int n, float alpha, const float* x, float* y, Column column, Las
       add_scaled_columns_and_dots(block, temp1, y, x, temp2);
     } else {
       for (int c = 0; c < width; ++c) {
-        for (index r = below; r <= block.last[c]; ++r) {
+        for (index r = below; r < block.rows[c].end; ++r) {
           y[r] = y[r] + temp1[c] * block.column[c][r];
           temp2[c] = temp2[c] + block.column[c][r] * x[r];
         }
@@ -257,7 +270,7 @@ void lower_unit(int n, float alpha, const float* x, float* y, Column column, Las
     float temp2 = 0.0f;
     const float* a_j = column(j);
     y[j - 1] = y[j - 1] + temp1 * a_j[j - 1];
-    for (index r = j; r <= last_row(j); ++r) {
+    for (index r = j; r < rows_end(j); ++r) {
       y[r] = y[r] + temp1 * a_j[r];
       temp2 = temp2 + a_j[r] * x[r];
     }
@@ -266,17 +279,17 @@ void lower_unit(int n, float alpha, const float* x, float* y, Column column, Las
 }
 
 // No wide-vector path: the loops below serve.
-constexpr auto no_wide_path = [](float, const float*, float*) { return false; };
+constexpr auto no_wide_path = [](float, const float*, float*) { return index{0}; };
 
 // Steps common to the three kernels after their validity test: the quick
 // return, the beta pass, and the loop of the named triangle. With unit
-// increments the upper triangle goes first to wide_upper(alpha, x, y), which
-// returns false when it has done nothing.
-template <typename Column, typename FirstRow, typename LastRow, typename WideUpper>
-void symmetric_product(const char* uplo, fortran_length uplo_len, int n, float alpha,
-                       const float* x, int incx, float beta, float* y, int incy, Column column,
-                       FirstRow upper_first_row, LastRow lower_last_row, int band_k,
-                       WideUpper wide_upper) {
+// increments the triangle goes first to wide(alpha, x, y), which returns the
+// number of leading columns it has done (0: none); the one-column loop does
+// the rest, from the state those columns leave.
+template <typename Column, typename FirstRow, typename RowsEnd, typename Wide>
+void symmetric_product(bool upper, int n, float alpha, const float* x, int incx, float beta,
+                       float* y, int incy, Column column, FirstRow upper_first_row,
+                       RowsEnd lower_rows_end, int band_k, Wide wide) {
   if (is_zero(alpha) && is_one(beta)) {
     return;
   }
@@ -285,82 +298,74 @@ void symmetric_product(const char* uplo, fortran_length uplo_len, int n, float a
     return;
   }
   const bool unit = incx == 1 && incy == 1;
-  if (option_is(uplo, uplo_len, "U")) {
-    if (unit) {
-      if (!wide_upper(alpha, x, y)) {
-        upper_unit(n, alpha, x, y, column, upper_first_row, band_k);
-      }
+  const index done = unit ? wide(alpha, x, y) : 0;
+  if (upper) {
+    if (unit && done == 0) {
+      upper_unit(n, alpha, x, y, column, upper_first_row, band_k);
     } else {
-      upper_general(n, alpha, x, incx, y, incy, column, upper_first_row);
+      upper_general(n, alpha, x, incx, y, incy, column, upper_first_row, done + 1);
     }
   } else {
-    if (unit) {
-      lower_unit(n, alpha, x, y, column, lower_last_row, band_k);
+    if (unit && done == 0) {
+      lower_unit(n, alpha, x, y, column, lower_rows_end, band_k);
     } else {
-      lower_general(n, alpha, x, incx, y, incy, column, lower_last_row);
+      lower_general(n, alpha, x, incx, y, incy, column, lower_rows_end, done + 1);
     }
   }
 }
 
-}  // namespace
-
-// y := alpha*A*x + beta*y, A symmetric of order n, one triangle in full storage.
-void symmetric_matrix_vector(const char* uplo, fortran_length uplo_len, int n, float alpha,
-                             const float* a, int lda, const float* x, int incx, float beta,
-                             float* y, int incy) {
-  if (!is_valid_uplo(uplo, uplo_len) || n <= 0 || lda < n) {
-    return;
-  }
+// y := alpha*A*x + beta*y, A symmetric of order n, one triangle in full
+// storage, valid arguments.
+void symmetric_matrix_vector(bool upper, int n, float alpha, const float* a, int lda,
+                             const float* x, int incx, float beta, float* y, int incy) {
   symmetric_product(
-      uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
+      upper, n, alpha, x, incx, beta, y, incy,
       [a, lda](index j) { return a + full_position(1, j, lda); }, [](index) { return index{0}; },
-      [n](index) { return index{n} - 1; }, -1, no_wide_path);
+      [n](index) { return index{n}; }, -1, no_wide_path);
 }
 
-// y := alpha*A*x + beta*y, A symmetric band of order n with k off-diagonals.
-void symmetric_band_matrix_vector(const char* uplo, fortran_length uplo_len, int n, int k,
-                                  float alpha, const float* a, int lda, const float* x, int incx,
-                                  float beta, float* y, int incy) {
-  if (!is_valid_uplo(uplo, uplo_len) || n <= 0 || k < 0 || k >= n || lda < k + 1) {
-    return;
-  }
-  if (option_is(uplo, uplo_len, "U")) {
+// y := alpha*A*x + beta*y, A symmetric band of order n with k off-diagonals,
+// valid arguments.
+void symmetric_band_matrix_vector(bool upper, int n, int k, float alpha, const float* a, int lda,
+                                  const float* x, int incx, float beta, float* y, int incy) {
+  const auto wide = [=](float alpha_, const float* x_, float* y_) -> index {
+    if (upper) {
+      return symmetric_upper_band_by_rows(n, k, alpha_, a, lda, x_, y_) ? n : 0;
+    }
+    return symmetric_lower_band_tiles(n, k, alpha_, a, lda, x_, y_);
+  };
+  if (upper) {
     symmetric_product(
-        uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
+        upper, n, alpha, x, incx, beta, y, incy,
         [a, lda, k](index j) { return a + upper_band_position(1, j, k, lda); },
         [k](index j) { return std::max<index>(0, j - 1 - k); }, [](index) { return index{0}; }, k,
-        [=](float alpha_, const float* x_, float* y_) {
-          return symmetric_upper_band_by_rows(n, k, alpha_, a, lda, x_, y_);
-        });
+        wide);
   } else {
     symmetric_product(
-        uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
+        upper, n, alpha, x, incx, beta, y, incy,
         [a, lda](index j) { return a + lower_band_position(1, j, lda); },
-        [](index) { return index{0}; }, [n, k](index j) { return std::min<index>(n, j + k) - 1; },
-        k, no_wide_path);
+        [](index) { return index{0}; }, [n, k](index j) { return std::min<index>(n, j + k); }, k,
+        wide);
   }
 }
 
-// y := alpha*A*x + beta*y, A symmetric of order n, packed.
-void symmetric_packed_matrix_vector(const char* uplo, fortran_length uplo_len, int n, float alpha,
-                                    const float* ap, const float* x, int incx, float beta, float* y,
-                                    int incy) {
-  if (!is_valid_uplo(uplo, uplo_len) || n <= 0) {
-    return;
-  }
-  if (option_is(uplo, uplo_len, "U")) {
+// y := alpha*A*x + beta*y, A symmetric of order n, packed, valid arguments.
+void symmetric_packed_matrix_vector(bool upper, int n, float alpha, const float* ap, const float* x,
+                                    int incx, float beta, float* y, int incy) {
+  if (upper) {
     symmetric_product(
-        uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
+        upper, n, alpha, x, incx, beta, y, incy,
         [ap](index j) { return ap + upper_packed_position(1, j); }, [](index) { return index{0}; },
         [](index) { return index{0}; }, -1, no_wide_path);
   } else {
     symmetric_product(
-        uplo, uplo_len, n, alpha, x, incx, beta, y, incy,
+        upper, n, alpha, x, incx, beta, y, incy,
         [ap, n](index j) { return ap + lower_packed_position(1, j, n); },
-        [](index) { return index{0}; }, [n](index) { return index{n} - 1; }, -1, no_wide_path);
+        [](index) { return index{0}; }, [n](index) { return index{n}; }, -1, no_wide_path);
   }
 }
 
+}  // namespace
 }  // namespace kestrun::level2::internal
 
 extern "C" {
@@ -368,21 +373,34 @@ extern "C" {
 void ssymv_(const char* uplo, const int* n, const float* alpha, const float* a, const int* lda,
             const float* x, const int* incx, const float* beta, float* y, const int* incy,
             kestrun_fortran_length uplo_len) {
-  kestrun::level2::internal::symmetric_matrix_vector(uplo, uplo_len, *n, *alpha, a, *lda, x, *incx,
-                                                     *beta, y, *incy);
+  using namespace kestrun::level2::internal;
+  const std::optional<bool> upper = read_upper(uplo, uplo_len);
+  if (!upper || !square_is_valid(*n, *lda)) {
+    return;
+  }
+  symmetric_matrix_vector(*upper, *n, *alpha, a, *lda, x, *incx, *beta, y, *incy);
 }
 
 void ssbmv_(const char* uplo, const int* n, const int* k, const float* alpha, const float* a,
             const int* lda, const float* x, const int* incx, const float* beta, float* y,
             const int* incy, kestrun_fortran_length uplo_len) {
-  kestrun::level2::internal::symmetric_band_matrix_vector(uplo, uplo_len, *n, *k, *alpha, a, *lda,
-                                                          x, *incx, *beta, y, *incy);
+  using namespace kestrun::level2::internal;
+  const std::optional<bool> upper = read_upper(uplo, uplo_len);
+  if (!upper || !symmetric_band_is_valid(*n, *k, *lda)) {
+    return;
+  }
+  symmetric_band_matrix_vector(*upper, *n, *k, *alpha, a, *lda, x, *incx, *beta, y, *incy);
 }
 
 void sspmv_(const char* uplo, const int* n, const float* alpha, const float* ap, const float* x,
             const int* incx, const float* beta, float* y, const int* incy,
             kestrun_fortran_length uplo_len) {
-  kestrun::level2::internal::symmetric_packed_matrix_vector(uplo, uplo_len, *n, *alpha, ap, x,
-                                                            *incx, *beta, y, *incy);
+  using namespace kestrun::level2::internal;
+  const std::optional<bool> upper = read_upper(uplo, uplo_len);
+  if (!upper || !packed_is_valid(*n)) {
+    return;
+  }
+  symmetric_packed_matrix_vector(*upper, *n, *alpha, ap, x, *incx, *beta, y, *incy);
 }
-}
+
+}  // extern "C"

@@ -5,10 +5,11 @@
 //   ssyr2, sspr2: A := alpha·x·yᵀ + alpha·y·xᵀ + A.
 // Columns 1 to n; rows 1 to j of column j ("U") or j to n ("L"), the diagonal
 // included; the other triangle is neither read nor written.
+#include "level2/internal/arguments.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/strided_vector.hpp"
 #include "level2/internal/triangle_storage.hpp"
-#include "level2/level2.h"
+#include <kestrun/level2.h>
 
 namespace kestrun::level2::internal {
 namespace {
@@ -59,9 +60,13 @@ void symmetric_rank2_update(const Triangle& t, bool upper, float alpha, Vector x
   }
 }
 
+// ssyr and sspr with valid arguments.
 template <class Triangle>
 void rank1_any_increment(const Triangle& t, bool upper, float alpha, const float* x, int incx,
                          float* a) {
+  if (is_zero(alpha)) {
+    return;
+  }
   const int n = static_cast<int>(t.order());
   if (incx == 1) {
     symmetric_rank1_update(t, upper, alpha, x, a);
@@ -70,9 +75,13 @@ void rank1_any_increment(const Triangle& t, bool upper, float alpha, const float
   }
 }
 
+// ssyr2 and sspr2 with valid arguments.
 template <class Triangle>
 void rank2_any_increment(const Triangle& t, bool upper, float alpha, const float* x, int incx,
                          const float* y, int incy, float* a) {
+  if (is_zero(alpha)) {
+    return;
+  }
   const int n = static_cast<int>(t.order());
   if (incx == 1 && incy == 1) {
     symmetric_rank2_update(t, upper, alpha, x, y, a);
@@ -80,12 +89,6 @@ void rank2_any_increment(const Triangle& t, bool upper, float alpha, const float
     symmetric_rank2_update(t, upper, alpha, strided_vector<const float>(x, n, incx),
                            strided_vector<const float>(y, n, incy), a);
   }
-}
-
-// UPLO "U" or "L" by lsame; false for anything else.
-bool read_uplo(const char* uplo, fortran_length uplo_len, bool& upper) {
-  upper = option_is(uplo, uplo_len, "U");
-  return upper || option_is(uplo, uplo_len, "L");
 }
 
 }  // namespace
@@ -96,42 +99,42 @@ extern "C" {
 void ssyr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
            float* a, const int* lda, kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
-  bool upper = false;
-  if (!read_uplo(uplo, uplo_len, upper) || *n <= 0 || *lda < *n || is_zero(*alpha)) {
+  const std::optional<bool> upper = read_upper(uplo, uplo_len);
+  if (!upper || !square_is_valid(*n, *lda)) {
     return;
   }
-  rank1_any_increment(full_triangle(upper, *n, *lda), upper, *alpha, x, *incx, a);
+  rank1_any_increment(full_triangle(*upper, *n, *lda), *upper, *alpha, x, *incx, a);
 }
 
 void sspr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
            float* ap, kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
-  bool upper = false;
-  if (!read_uplo(uplo, uplo_len, upper) || *n <= 0 || is_zero(*alpha)) {
+  const std::optional<bool> upper = read_upper(uplo, uplo_len);
+  if (!upper || !packed_is_valid(*n)) {
     return;
   }
-  rank1_any_increment(packed_triangle(upper, *n), upper, *alpha, x, *incx, ap);
+  rank1_any_increment(packed_triangle(*upper, *n), *upper, *alpha, x, *incx, ap);
 }
 
 void ssyr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
             const float* y, const int* incy, float* a, const int* lda,
             kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
-  bool upper = false;
-  if (!read_uplo(uplo, uplo_len, upper) || *n <= 0 || *lda < *n || is_zero(*alpha)) {
+  const std::optional<bool> upper = read_upper(uplo, uplo_len);
+  if (!upper || !square_is_valid(*n, *lda)) {
     return;
   }
-  rank2_any_increment(full_triangle(upper, *n, *lda), upper, *alpha, x, *incx, y, *incy, a);
+  rank2_any_increment(full_triangle(*upper, *n, *lda), *upper, *alpha, x, *incx, y, *incy, a);
 }
 
 void sspr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
             const float* y, const int* incy, float* ap, kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
-  bool upper = false;
-  if (!read_uplo(uplo, uplo_len, upper) || *n <= 0 || is_zero(*alpha)) {
+  const std::optional<bool> upper = read_upper(uplo, uplo_len);
+  if (!upper || !packed_is_valid(*n)) {
     return;
   }
-  rank2_any_increment(packed_triangle(upper, *n), upper, *alpha, x, *incx, y, *incy, ap);
+  rank2_any_increment(packed_triangle(*upper, *n), *upper, *alpha, x, *incx, y, *incy, ap);
 }
 
 }  // extern "C"

@@ -10,6 +10,8 @@
 //   "T","L": columns 1 to n, the same with the rows below.
 // In the "N" forms a zero x(j) skips its column, diagonal included. Every
 // partial result is stored in single precision before the next term.
+#include "level2/internal/arguments.hpp"
+#include "level2/internal/band_columns_wide.hpp"
 #include "level2/internal/band_rows_wide.hpp"
 #include "level2/internal/column_chains.hpp"
 #include "level2/internal/plain_form_blocks.hpp"
@@ -17,8 +19,8 @@
 #include "level2/internal/storage.hpp"
 #include "level2/internal/strided_vector.hpp"
 #include "level2/internal/triangle_storage.hpp"
-#include "level2/internal/triangular_options.hpp"
-#include "level2/level2.h"
+#include "level2/internal/triangular_entries.hpp"
+#include <kestrun/level2.h>
 
 namespace kestrun::level2::internal {
 namespace {
@@ -28,60 +30,35 @@ namespace {
 template <class Triangle>
 void product_any_increment(const Triangle& t, const float* a, strided_vector<float> x,
                            triangular_options options) {
-  const index n = t.order();
   const bool unit = options.unit_diagonal;
   const auto add_column = [&](index j, chain_order order) {
     if (is_zero(x[j])) {
       return;
     }
     const float* column = a + t.column_offset(j);
-    const row_range rows = t.off_diagonal(j);
-    if (order == chain_order::ascending) {
-      for (index i = rows.first; i < rows.end; ++i) {
-        x[i] = x[i] + x[j] * column[i];
-      }
-    } else {
-      for (index i = rows.end - 1; i >= rows.first; --i) {
-        x[i] = x[i] + x[j] * column[i];
-      }
-    }
+    visit_rows(t.off_diagonal(j), order, [&](index i) { x[i] = x[i] + x[j] * column[i]; });
     if (!unit) {
       x[j] = x[j] * column[j];
     }
   };
   const auto dot_column = [&](index j, chain_order order) {
     const float* column = a + t.column_offset(j);
-    const row_range rows = t.off_diagonal(j);
     if (!unit) {
       x[j] = x[j] * column[j];
     }
-    if (order == chain_order::ascending) {
-      for (index i = rows.first; i < rows.end; ++i) {
-        x[j] = x[j] + column[i] * x[i];
-      }
-    } else {
-      for (index i = rows.end - 1; i >= rows.first; --i) {
-        x[j] = x[j] + column[i] * x[i];
-      }
-    }
+    visit_rows(t.off_diagonal(j), order, [&](index i) { x[j] = x[j] + column[i] * x[i]; });
   };
-  if (!options.transposed && options.upper) {
-    for (index j = 0; j < n; ++j) {
-      add_column(j, chain_order::ascending);
+  // Columns and rows go the same way: "N","U" and "T","L" ascending, the
+  // others descending.
+  const chain_order order =
+      options.upper != options.transposed ? chain_order::ascending : chain_order::descending;
+  visit_rows({0, t.order()}, order, [&](index j) {
+    if (options.transposed) {
+      dot_column(j, order);
+    } else {
+      add_column(j, order);
     }
-  } else if (!options.transposed) {
-    for (index j = n - 1; j >= 0; --j) {
-      add_column(j, chain_order::descending);
-    }
-  } else if (options.upper) {
-    for (index j = n - 1; j >= 0; --j) {
-      dot_column(j, chain_order::descending);
-    }
-  } else {
-    for (index j = 0; j < n; ++j) {
-      dot_column(j, chain_order::ascending);
-    }
-  }
+  });
 }
 
 // Transposed forms with unit increment. Column j reads only elements of x
@@ -164,6 +141,28 @@ void triangular_product(const Triangle& t, const float* a, float* x, int incx,
   }
 }
 
+// stbmv with valid arguments: the wide paths first (the transposed forms, the
+// upper band's "N" form by rows, the lower band's by columns).
+bool band_product_wide(triangular_options options, int n, int k, const float* a, int lda,
+                       float* x) {
+  const bool unit = options.unit_diagonal;
+  if (options.transposed) {
+    return band_transposed_wide<false>(options.upper, n, k, a, lda, x, unit);
+  }
+  if (options.upper) {
+    return upper_band_product_by_rows(n, k, a, lda, x, unit);
+  }
+  return lower_band_product_by_columns(n, k, a, lda, x, unit);
+}
+
+void band_triangular_product(triangular_options options, int n, int k, const float* a, int lda,
+                             float* x, int incx) {
+  if (incx == 1 && band_product_wide(options, n, k, a, lda, x)) {
+    return;
+  }
+  triangular_product(band_triangle(options.upper, n, k, lda), a, x, incx, options);
+}
+
 }  // namespace
 }  // namespace kestrun::level2::internal
 
@@ -173,11 +172,8 @@ void strmv_(const char* uplo, const char* trans, const char* diag, const int* n,
             const int* lda, float* x, const int* incx, kestrun_fortran_length uplo_len,
             kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
-  const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
-  if (!options || *n <= 0 || *lda < *n) {
-    return;
-  }
-  triangular_product(full_triangle(options->upper, *n, *lda), a, x, *incx, *options);
+  full_triangular_entry<triangular_product<full_triangle>>(uplo, trans, diag, n, a, lda, x, incx,
+                                                           uplo_len, trans_len, diag_len);
 }
 
 void stbmv_(const char* uplo, const char* trans, const char* diag, const int* n, const int* k,
@@ -185,29 +181,16 @@ void stbmv_(const char* uplo, const char* trans, const char* diag, const int* n,
             kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
             kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
-  const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
-  // LDA >= K+1, written so that K = INT_MAX cannot overflow.
-  if (!options || *n <= 0 || *k < 0 || *lda <= *k) {
-    return;
-  }
-  if (*incx == 1 && options->upper &&
-      (options->transposed
-           ? upper_band_transposed_product_wide(*n, *k, a, *lda, x, options->unit_diagonal)
-           : upper_band_product_by_rows(*n, *k, a, *lda, x, options->unit_diagonal))) {
-    return;
-  }
-  triangular_product(band_triangle(options->upper, *n, *k, *lda), a, x, *incx, *options);
+  band_triangular_entry<band_triangular_product>(uplo, trans, diag, n, k, a, lda, x, incx, uplo_len,
+                                                 trans_len, diag_len);
 }
 
 void stpmv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* ap,
             float* x, const int* incx, kestrun_fortran_length uplo_len,
             kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
-  const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
-  if (!options || *n <= 0) {
-    return;
-  }
-  triangular_product(packed_triangle(options->upper, *n), ap, x, *incx, *options);
+  packed_triangular_entry<triangular_product<packed_triangle>>(uplo, trans, diag, n, ap, x, incx,
+                                                               uplo_len, trans_len, diag_len);
 }
 
 }  // extern "C"

@@ -11,14 +11,16 @@
 //   "T","L": columns n down to 1, rows n down to j+1, then the division.
 // In the "N" forms a zero x(j) skips its column, division included. Nothing
 // tests for a singular matrix: a zero divisor gives an infinity or a NaN.
+#include "level2/internal/arguments.hpp"
+#include "level2/internal/band_columns_wide.hpp"
 #include "level2/internal/column_chains.hpp"
 #include "level2/internal/plain_form_blocks.hpp"
 #include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/strided_vector.hpp"
 #include "level2/internal/triangle_storage.hpp"
-#include "level2/internal/triangular_options.hpp"
-#include "level2/level2.h"
+#include "level2/internal/triangular_entries.hpp"
+#include <kestrun/level2.h>
 
 namespace kestrun::level2::internal {
 namespace {
@@ -28,60 +30,35 @@ namespace {
 template <class Triangle>
 void solve_any_increment(const Triangle& t, const float* a, strided_vector<float> x,
                          triangular_options options) {
-  const index n = t.order();
   const bool unit = options.unit_diagonal;
   const auto eliminate_column = [&](index j, chain_order order) {
     if (is_zero(x[j])) {
       return;
     }
     const float* column = a + t.column_offset(j);
-    const row_range rows = t.off_diagonal(j);
     if (!unit) {
       x[j] = x[j] / column[j];
     }
-    if (order == chain_order::ascending) {
-      for (index i = rows.first; i < rows.end; ++i) {
-        x[i] = x[i] - x[j] * column[i];
-      }
-    } else {
-      for (index i = rows.end - 1; i >= rows.first; --i) {
-        x[i] = x[i] - x[j] * column[i];
-      }
-    }
+    visit_rows(t.off_diagonal(j), order, [&](index i) { x[i] = x[i] - x[j] * column[i]; });
   };
   const auto substitute_column = [&](index j, chain_order order) {
     const float* column = a + t.column_offset(j);
-    const row_range rows = t.off_diagonal(j);
-    if (order == chain_order::ascending) {
-      for (index i = rows.first; i < rows.end; ++i) {
-        x[j] = x[j] - column[i] * x[i];
-      }
-    } else {
-      for (index i = rows.end - 1; i >= rows.first; --i) {
-        x[j] = x[j] - column[i] * x[i];
-      }
-    }
+    visit_rows(t.off_diagonal(j), order, [&](index i) { x[j] = x[j] - column[i] * x[i]; });
     if (!unit) {
       x[j] = x[j] / column[j];
     }
   };
-  if (!options.transposed && options.upper) {
-    for (index j = n - 1; j >= 0; --j) {
-      eliminate_column(j, chain_order::descending);
+  // Columns and rows go the same way: "N","L" and "T","U" ascending, the
+  // others descending.
+  const chain_order order =
+      options.upper == options.transposed ? chain_order::ascending : chain_order::descending;
+  visit_rows({0, t.order()}, order, [&](index j) {
+    if (options.transposed) {
+      substitute_column(j, order);
+    } else {
+      eliminate_column(j, order);
     }
-  } else if (!options.transposed) {
-    for (index j = 0; j < n; ++j) {
-      eliminate_column(j, chain_order::ascending);
-    }
-  } else if (options.upper) {
-    for (index j = 0; j < n; ++j) {
-      substitute_column(j, chain_order::ascending);
-    }
-  } else {
-    for (index j = n - 1; j >= 0; --j) {
-      substitute_column(j, chain_order::descending);
-    }
-  }
+  });
 }
 
 // Transposed forms with unit increment. chain_width columns run side by side:
@@ -176,6 +153,19 @@ void triangular_solve(const Triangle& t, const float* a, float* x, int incx,
   }
 }
 
+// stbsv with valid arguments: the wide paths first (the transposed forms by
+// dot chains, the "N" forms by columns).
+void band_triangular_solve(triangular_options options, int n, int k, const float* a, int lda,
+                           float* x, int incx) {
+  const bool unit = options.unit_diagonal;
+  if (incx == 1 &&
+      (options.transposed ? band_transposed_wide<true>(options.upper, n, k, a, lda, x, unit)
+                          : band_solve_by_columns(options.upper, n, k, a, lda, x, unit))) {
+    return;
+  }
+  triangular_solve(band_triangle(options.upper, n, k, lda), a, x, incx, options);
+}
+
 }  // namespace
 }  // namespace kestrun::level2::internal
 
@@ -185,11 +175,8 @@ void strsv_(const char* uplo, const char* trans, const char* diag, const int* n,
             const int* lda, float* x, const int* incx, kestrun_fortran_length uplo_len,
             kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
-  const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
-  if (!options || *n <= 0 || *lda < *n) {
-    return;
-  }
-  triangular_solve(full_triangle(options->upper, *n, *lda), a, x, *incx, *options);
+  full_triangular_entry<triangular_solve<full_triangle>>(uplo, trans, diag, n, a, lda, x, incx,
+                                                         uplo_len, trans_len, diag_len);
 }
 
 void stbsv_(const char* uplo, const char* trans, const char* diag, const int* n, const int* k,
@@ -197,27 +184,16 @@ void stbsv_(const char* uplo, const char* trans, const char* diag, const int* n,
             kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
             kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
-  const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
-  // LDA >= K+1, written so that K = INT_MAX cannot overflow.
-  if (!options || *n <= 0 || *k < 0 || *lda <= *k) {
-    return;
-  }
-  if (*incx == 1 && options->upper && options->transposed &&
-      upper_band_transposed_solve_wide(*n, *k, a, *lda, x, options->unit_diagonal)) {
-    return;
-  }
-  triangular_solve(band_triangle(options->upper, *n, *k, *lda), a, x, *incx, *options);
+  band_triangular_entry<band_triangular_solve>(uplo, trans, diag, n, k, a, lda, x, incx, uplo_len,
+                                               trans_len, diag_len);
 }
 
 void stpsv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* ap,
             float* x, const int* incx, kestrun_fortran_length uplo_len,
             kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
-  const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
-  if (!options || *n <= 0) {
-    return;
-  }
-  triangular_solve(packed_triangle(options->upper, *n), ap, x, *incx, *options);
+  packed_triangular_entry<triangular_solve<packed_triangle>>(uplo, trans, diag, n, ap, x, incx,
+                                                             uplo_len, trans_len, diag_len);
 }
 
 }  // extern "C"

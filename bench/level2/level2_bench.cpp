@@ -1,9 +1,11 @@
 // Throughput of the sixteen kernels with unit increments at order 64 (in
-// cache) and 4096 (from memory): bytes of the matrix a call must touch per
-// second, and their ratio to a plain read loop over an array of the same size
-// measured in the same run. Counted bytes: the whole matrix for sgemv and sger,
-// one triangle for the symmetric, triangular and packed kernels, a band of 32
-// off-diagonals for the band kernels; read and write for the updates.
+// cache) and 4096, and of the band kernels, every form, also at order 2^20
+// (a band array of 138 MB, from memory): bytes of the matrix a call must
+// touch per second, and their ratio to a plain read loop over an array of
+// the same size measured in the same run. Counted bytes: the whole matrix for
+// sgemv and sger, one triangle for the symmetric, triangular and packed
+// kernels, a band of 32 off-diagonals for the band kernels; read and write
+// for the updates.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,17 +15,20 @@
 #include <cstring>
 #include <vector>
 
-#include "level2/level2.h"
+#include <kestrun/level2_kernel_set.h>
 
 namespace {
 
 constexpr int band_off_diagonals = 32;
 
+// The storage of a case's matrix and the part of it a call touches.
 enum class form {
-  full,          // n x n, lda = n
-  general_band,  // kl = ku = 16 (32 off-diagonals), lda = 33
-  upper_band,    // k = 32, upper, lda = 33
-  packed,        // upper packed
+  full,           // n x n, lda = n, every element
+  full_triangle,  // n x n, lda = n, the upper or the lower triangle
+  general_band,   // kl = ku = 16 (32 off-diagonals), lda = 33
+  upper_band,     // k = 32, diagonal in array row 32, lda = 33
+  lower_band,     // k = 32, diagonal in array row 0, lda = 33
+  packed,         // one triangle, packed
 };
 
 // Arrays of one benchmark: a matrix in its storage form, x and y of length n.
@@ -42,24 +47,24 @@ std::size_t touched_elements(form f, int n) {
   const auto columns = [n](auto rows_of_column) {
     std::size_t total = 0;
     for (int j = 0; j < n; ++j) {
-      total += rows_of_column(j);
+      total += static_cast<std::size_t>(rows_of_column(j));
     }
     return total;
   };
-  switch (form{f}) {
+  constexpr int half = band_off_diagonals / 2;
+  constexpr int k = band_off_diagonals;
+  switch (f) {
     case form::full:
       return static_cast<std::size_t>(n) * n;
-    case form::general_band:
-      return columns([n](int j) {
-        return static_cast<std::size_t>(std::min(n - 1, j + band_off_diagonals / 2) -
-                                        std::max(0, j - band_off_diagonals / 2) + 1);
-      });
-    case form::upper_band:
-      return columns([](int j) {
-        return static_cast<std::size_t>(j - std::max(0, j - band_off_diagonals) + 1);
-      });
+    case form::full_triangle:
     case form::packed:
       return static_cast<std::size_t>(n) * (n + 1) / 2;
+    case form::general_band:
+      return columns([n](int j) { return std::min(n - 1, j + half) - std::max(0, j - half) + 1; });
+    case form::upper_band:
+      return columns([](int j) { return j - std::max(0, j - k) + 1; });
+    case form::lower_band:
+      return columns([n](int j) { return std::min(n - 1, j + k) - j + 1; });
   }
   return 0;
 }
@@ -78,6 +83,7 @@ workload make_workload(form f, int n) {
   std::size_t size = 0;
   switch (f) {
     case form::full:
+    case form::full_triangle:
       w.lda = n;
       size = static_cast<std::size_t>(n) * n;
       break;
@@ -86,6 +92,7 @@ workload make_workload(form f, int n) {
       size = static_cast<std::size_t>(w.lda) * n;
       break;
     case form::upper_band:
+    case form::lower_band:
       w.lda = w.k + 1;
       size = static_cast<std::size_t>(w.lda) * n;
       break;
@@ -93,18 +100,32 @@ workload make_workload(form f, int n) {
       size = static_cast<std::size_t>(n) * (n + 1) / 2;
       break;
   }
-  const float scale = 1.0f / static_cast<float>(n);
+  const float scale = 1.0f / static_cast<float>(std::min(n, 4096));
   w.a.resize(size);
   for (std::size_t i = 0; i < size; ++i) {
     w.a[i] = scale * value_at(i);
   }
+  // The diagonal element of column j: the same position in full storage
+  // whichever triangle is used, the last element of column j in upper packed
+  // storage.
+  const auto diagonal = [&](std::size_t j) {
+    switch (f) {
+      case form::full:
+      case form::full_triangle:
+        return j * static_cast<std::size_t>(n) + j;
+      case form::general_band:
+        return j * static_cast<std::size_t>(w.lda) + static_cast<std::size_t>(w.ku);
+      case form::upper_band:
+        return j * static_cast<std::size_t>(w.lda) + static_cast<std::size_t>(w.k);
+      case form::lower_band:
+        return j * static_cast<std::size_t>(w.lda);
+      case form::packed:
+        break;
+    }
+    return j * (j + 1) / 2 + j;
+  };
   for (int j = 0; j < n; ++j) {
-    const std::size_t diagonal =
-        f == form::full           ? static_cast<std::size_t>(j) * n + j
-        : f == form::general_band ? static_cast<std::size_t>(j) * w.lda + w.ku
-        : f == form::upper_band   ? static_cast<std::size_t>(j) * w.lda + w.k
-                                  : static_cast<std::size_t>(j) * (j + 1) / 2 + j;
-    w.a[diagonal] = 1.0f;
+    w.a[diagonal(static_cast<std::size_t>(j))] = 1.0f;
   }
   w.x.resize(n);
   w.y.resize(n);
@@ -144,12 +165,14 @@ double read_loop_bytes_per_second(std::size_t bytes) {
 struct kernel_case {
   const char* name;
   form storage;
-  bool one_triangle;  // full storage of which one triangle is touched
-  bool update;        // the matrix is read and written
-  bool resets_x;      // x is overwritten by the kernel and restored before each call
+  bool update;    // the matrix is read and written
+  bool resets_x;  // x is overwritten by the kernel and restored before each call
   void (*call)(workload& w);
 };
 
+// The kernels measured, called through the kernel set as the tests and the
+// conformance program call them.
+const kestrun::level2::kernel_set& kernels = kestrun::level2::linked_kernel_set();
 const kestrun_fortran_length one = 1;
 const float alpha = 1.0f;
 const float beta = 0.5f;
@@ -157,116 +180,146 @@ const float small_alpha = 1e-3f;
 const int unit = 1;
 
 const kernel_case kernel_cases[] = {
-    {"sgemv/N", form::full, false, false, false,
+    {"sgemv/N", form::full, false, false,
      [](workload& w) {
-       sgemv_("N", &w.n, &w.n, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta, w.y.data(),
-              &unit, one);
+       kernels.sgemv("N", &w.n, &w.n, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
+                     w.y.data(), &unit, one);
      }},
-    {"sgemv/T", form::full, false, false, false,
+    {"sgemv/T", form::full, false, false,
      [](workload& w) {
-       sgemv_("T", &w.n, &w.n, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta, w.y.data(),
-              &unit, one);
+       kernels.sgemv("T", &w.n, &w.n, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
+                     w.y.data(), &unit, one);
      }},
-    {"sgbmv/N", form::general_band, false, false, false,
+    {"sgbmv/N", form::general_band, false, false,
      [](workload& w) {
-       sgbmv_("N", &w.n, &w.n, &w.kl, &w.ku, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
-              w.y.data(), &unit, one);
+       kernels.sgbmv("N", &w.n, &w.n, &w.kl, &w.ku, &alpha, w.a.data(), &w.lda, w.x.data(), &unit,
+                     &beta, w.y.data(), &unit, one);
      }},
-    {"sgbmv/T", form::general_band, false, false, false,
+    {"sgbmv/T", form::general_band, false, false,
      [](workload& w) {
-       sgbmv_("T", &w.n, &w.n, &w.kl, &w.ku, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
-              w.y.data(), &unit, one);
+       kernels.sgbmv("T", &w.n, &w.n, &w.kl, &w.ku, &alpha, w.a.data(), &w.lda, w.x.data(), &unit,
+                     &beta, w.y.data(), &unit, one);
      }},
-    {"ssymv/U", form::full, true, false, false,
+    {"ssymv/U", form::full_triangle, false, false,
      [](workload& w) {
-       ssymv_("U", &w.n, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta, w.y.data(), &unit,
-              one);
+       kernels.ssymv("U", &w.n, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta, w.y.data(),
+                     &unit, one);
      }},
-    {"ssbmv/U", form::upper_band, false, false, false,
+    {"ssbmv/U", form::upper_band, false, false,
      [](workload& w) {
-       ssbmv_("U", &w.n, &w.k, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta, w.y.data(),
-              &unit, one);
+       kernels.ssbmv("U", &w.n, &w.k, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
+                     w.y.data(), &unit, one);
      }},
-    {"sspmv/U", form::packed, false, false, false,
+    {"ssbmv/L", form::lower_band, false, false,
      [](workload& w) {
-       sspmv_("U", &w.n, &alpha, w.a.data(), w.x.data(), &unit, &beta, w.y.data(), &unit, one);
+       kernels.ssbmv("L", &w.n, &w.k, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
+                     w.y.data(), &unit, one);
      }},
-    {"strmv/UN", form::full, true, false, true,
+    {"sspmv/U", form::packed, false, false,
      [](workload& w) {
-       strmv_("U", "N", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+       kernels.sspmv("U", &w.n, &alpha, w.a.data(), w.x.data(), &unit, &beta, w.y.data(), &unit,
+                     one);
      }},
-    {"strmv/UT", form::full, true, false, true,
+    {"strmv/UN", form::full_triangle, false, true,
      [](workload& w) {
-       strmv_("U", "T", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+       kernels.strmv("U", "N", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
      }},
-    {"stbmv/UN", form::upper_band, false, false, true,
+    {"strmv/UT", form::full_triangle, false, true,
      [](workload& w) {
-       stbmv_("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+       kernels.strmv("U", "T", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
      }},
-    {"stbmv/UT", form::upper_band, false, false, true,
+    {"stbmv/UN", form::upper_band, false, true,
      [](workload& w) {
-       stbmv_("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+       kernels.stbmv("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
+                     one);
      }},
-    {"stpmv/UN", form::packed, false, false, true,
+    {"stbmv/UT", form::upper_band, false, true,
      [](workload& w) {
-       stpmv_("U", "N", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
+       kernels.stbmv("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
+                     one);
      }},
-    {"stpmv/UT", form::packed, false, false, true,
+    {"stbmv/LN", form::lower_band, false, true,
      [](workload& w) {
-       stpmv_("U", "T", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
+       kernels.stbmv("L", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
+                     one);
      }},
-    {"strsv/UN", form::full, true, false, true,
+    {"stbmv/LT", form::lower_band, false, true,
      [](workload& w) {
-       strsv_("U", "N", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+       kernels.stbmv("L", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
+                     one);
      }},
-    {"strsv/UT", form::full, true, false, true,
+    {"stpmv/UN", form::packed, false, true,
      [](workload& w) {
-       strsv_("U", "T", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+       kernels.stpmv("U", "N", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
      }},
-    {"stbsv/UN", form::upper_band, false, false, true,
+    {"stpmv/UT", form::packed, false, true,
      [](workload& w) {
-       stbsv_("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+       kernels.stpmv("U", "T", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
      }},
-    {"stbsv/UT", form::upper_band, false, false, true,
+    {"strsv/UN", form::full_triangle, false, true,
      [](workload& w) {
-       stbsv_("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
+       kernels.strsv("U", "N", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
      }},
-    {"stpsv/UN", form::packed, false, false, true,
+    {"strsv/UT", form::full_triangle, false, true,
      [](workload& w) {
-       stpsv_("U", "N", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
+       kernels.strsv("U", "T", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
      }},
-    {"stpsv/UT", form::packed, false, false, true,
+    {"stbsv/UN", form::upper_band, false, true,
      [](workload& w) {
-       stpsv_("U", "T", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
+       kernels.stbsv("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
+                     one);
      }},
-    {"sger", form::full, false, true, false,
+    {"stbsv/UT", form::upper_band, false, true,
      [](workload& w) {
-       sger_(&w.n, &w.n, &small_alpha, w.x.data(), &unit, w.y.data(), &unit, w.a.data(), &w.lda);
+       kernels.stbsv("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
+                     one);
      }},
-    {"ssyr/U", form::full, true, true, false,
+    {"stbsv/LN", form::lower_band, false, true,
      [](workload& w) {
-       ssyr_("U", &w.n, &small_alpha, w.x.data(), &unit, w.a.data(), &w.lda, one);
+       kernels.stbsv("L", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
+                     one);
      }},
-    {"sspr/U", form::packed, false, true, false,
-     [](workload& w) { sspr_("U", &w.n, &small_alpha, w.x.data(), &unit, w.a.data(), one); }},
-    {"ssyr2/U", form::full, true, true, false,
+    {"stbsv/LT", form::lower_band, false, true,
      [](workload& w) {
-       ssyr2_("U", &w.n, &small_alpha, w.x.data(), &unit, w.y.data(), &unit, w.a.data(), &w.lda,
-              one);
+       kernels.stbsv("L", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
+                     one);
      }},
-    {"sspr2/U", form::packed, false, true, false,
+    {"stpsv/UN", form::packed, false, true,
      [](workload& w) {
-       sspr2_("U", &w.n, &small_alpha, w.x.data(), &unit, w.y.data(), &unit, w.a.data(), one);
+       kernels.stpsv("U", "N", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
+     }},
+    {"stpsv/UT", form::packed, false, true,
+     [](workload& w) {
+       kernels.stpsv("U", "T", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
+     }},
+    {"sger", form::full, true, false,
+     [](workload& w) {
+       kernels.sger(&w.n, &w.n, &small_alpha, w.x.data(), &unit, w.y.data(), &unit, w.a.data(),
+                    &w.lda);
+     }},
+    {"ssyr/U", form::full_triangle, true, false,
+     [](workload& w) {
+       kernels.ssyr("U", &w.n, &small_alpha, w.x.data(), &unit, w.a.data(), &w.lda, one);
+     }},
+    {"sspr/U", form::packed, true, false,
+     [](workload& w) {
+       kernels.sspr("U", &w.n, &small_alpha, w.x.data(), &unit, w.a.data(), one);
+     }},
+    {"ssyr2/U", form::full_triangle, true, false,
+     [](workload& w) {
+       kernels.ssyr2("U", &w.n, &small_alpha, w.x.data(), &unit, w.y.data(), &unit, w.a.data(),
+                     &w.lda, one);
+     }},
+    {"sspr2/U", form::packed, true, false,
+     [](workload& w) {
+       kernels.sspr2("U", &w.n, &small_alpha, w.x.data(), &unit, w.y.data(), &unit, w.a.data(),
+                     one);
      }},
 };
 
 // Bytes counted for one call: the touched part of the matrix, twice for an update.
 std::size_t counted_bytes(const kernel_case& c, int n) {
-  const bool triangle = c.storage == form::full && std::string(c.name).rfind("sgemv", 0) != 0 &&
-                        std::string(c.name).rfind("sger", 0) != 0;
-  const std::size_t elements =
-      triangle ? static_cast<std::size_t>(n) * (n + 1) / 2 : touched_elements(c.storage, n);
-  return elements * sizeof(float) * (c.update ? 2 : 1);
+  return touched_elements(c.storage, n) * sizeof(float) * (c.update ? 2 : 1);
 }
 
 void run_kernel(benchmark::State& state, const kernel_case* c) {
@@ -299,7 +352,12 @@ void run_kernel(benchmark::State& state, const kernel_case* c) {
 
 const bool registered = [] {
   for (const kernel_case& c : kernel_cases) {
-    benchmark::RegisterBenchmark(c.name, run_kernel, &c)->Arg(64)->Arg(4096)->UseRealTime();
+    benchmark::internal::Benchmark* b =
+        benchmark::RegisterBenchmark(c.name, run_kernel, &c)->Arg(64)->Arg(4096)->UseRealTime();
+    if (c.storage == form::general_band || c.storage == form::upper_band ||
+        c.storage == form::lower_band) {
+      b->Arg(1 << 20);
+    }
   }
   return true;
 }();

@@ -18,13 +18,13 @@
 #define KESTRUN_LEVEL2_INTERNAL_COLUMN_CHAINS_HPP
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 #include "level2/internal/triangle_storage.hpp"
+#include "level2/internal/vector_layer.hpp"
 
 namespace kestrun::level2::internal {
 
-enum class chain_order { ascending, descending };
 enum class chain_sign { add, subtract };
 
 // Whether the chains of bulk_chains read one x (shared: every x[c] is x[0],
@@ -34,13 +34,14 @@ enum class chain_x { shared, per_column };
 // Number of columns that bulk_chains runs side by side.
 inline constexpr int chain_width = 8;
 
-// One term of a chain: acc + a·x or acc - a·x.
+// One term of a chain or of a column update, the product taken in the order
+// given: acc + p·q or acc - p·q (a chain passes a·x, an update m·a).
 template <chain_sign sign>
-inline float chain_term(float acc, float a, float x) {
+inline float chain_term(float acc, float p, float q) {
   if constexpr (sign == chain_sign::add) {
-    return acc + a * x;
+    return acc + p * q;
   } else {
-    return acc - a * x;
+    return acc - p * q;
   }
 }
 
@@ -48,41 +49,14 @@ inline float chain_term(float acc, float a, float x) {
 // `column` points at row 0 of the column; x is indexed directly.
 template <chain_sign sign, chain_order order>
 inline float scalar_chain(float acc, const float* column, const float* x, row_range rows) {
-  if constexpr (order == chain_order::ascending) {
-    for (index i = rows.first; i < rows.end; ++i) {
-      acc = chain_term<sign>(acc, column[i], x[i]);
-    }
-  } else {
-    for (index i = rows.end - 1; i >= rows.first; --i) {
-      acc = chain_term<sign>(acc, column[i], x[i]);
-    }
-  }
+  visit_rows(rows, order, [&](index i) { acc = chain_term<sign>(acc, column[i], x[i]); });
   return acc;
 }
 
 namespace chains_detail {
 
-// Four lanes of single precision; lane-wise arithmetic rounds each lane as the
-// scalar operation would.
-typedef float lanes __attribute__((vector_size(16)));
-
-inline void load(lanes& to, const float* from) { std::memcpy(&to, from, sizeof to); }
-
-// Turns four column vectors of four rows into four row vectors of four
-// columns: in[c][r] becomes out[r][c].
-inline void transpose(const lanes (&in)[4], lanes (&out)[4]) {
-  const lanes t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
-  const lanes t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
-  const lanes t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
-  const lanes t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
-  out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-  out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-  out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-  out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-}
-
 template <chain_sign sign>
-inline void lane_term(lanes& acc, const lanes& product) {
+inline void lane_term(f32x4& acc, const f32x4& product) {
   if constexpr (sign == chain_sign::add) {
     acc = acc + product;
   } else {
@@ -158,26 +132,28 @@ inline bool equal_lengths(const row_range (&rows)[chain_width]) {
 template <chain_sign sign, chain_order order, chain_x x_of>
 void bulk_chains(const float* const (&column)[chain_width], const float* const (&x)[chain_width],
                  row_range rows, float (&acc)[chain_width]) {
-  using chains_detail::lanes;
   // Accumulators of columns 0 to 3 and 4 to 7, built element-wise so that
   // they can stay in registers.
-  lanes low{acc[0], acc[1], acc[2], acc[3]};
-  lanes high{acc[4], acc[5], acc[6], acc[7]};
+  f32x4 low{acc[0], acc[1], acc[2], acc[3]};
+  f32x4 high{acc[4], acc[5], acc[6], acc[7]};
   row_range rest = rows;
   while (rest.end - rest.first >= 4) {
     const index i = order == chain_order::ascending ? rest.first : rest.end - 4;
-    lanes products[2][4];
+    f32x4 low_rows[4];
+    f32x4 high_rows[4];
     for (int c = 0; c < chain_width; ++c) {
-      lanes a;
-      lanes xs;
-      chains_detail::load(a, column[c] + i);
-      chains_detail::load(xs, x[x_of == chain_x::shared ? 0 : c] + i);
-      products[c / 4][c % 4] = a * xs;
+      f32x4 a;
+      f32x4 xs;
+      load(a, column[c] + i);
+      load(xs, x[x_of == chain_x::shared ? 0 : c] + i);
+      if (c < 4) {
+        low_rows[c] = a * xs;
+      } else {
+        high_rows[c - 4] = a * xs;
+      }
     }
-    lanes low_rows[4];
-    lanes high_rows[4];
-    chains_detail::transpose(products[0], low_rows);
-    chains_detail::transpose(products[1], high_rows);
+    transpose(low_rows);
+    transpose(high_rows);
     for (int t = 0; t < 4; ++t) {
       const int r = order == chain_order::ascending ? t : 3 - t;
       chains_detail::lane_term<sign>(low, low_rows[r]);
@@ -199,50 +175,32 @@ void bulk_chains(const float* const (&column)[chain_width], const float* const (
       acc[c] = chain_term<sign>(acc[c], column[c][i], x[c][i]);
     }
   };
-  if constexpr (order == chain_order::ascending) {
-    for (index i = rest.first; i < rest.end; ++i) {
-      row_terms(i);
-    }
-  } else {
-    for (index i = rest.end - 1; i >= rest.first; --i) {
-      row_terms(i);
-    }
-  }
-}
-
-// One term of a column update: y + m·a or y - m·a.
-template <chain_sign sign>
-inline float update_term(float y, float m, float a) {
-  if constexpr (sign == chain_sign::add) {
-    return y + m * a;
-  } else {
-    return y - m * a;
-  }
+  visit_rows(rest, order, row_terms);
 }
 
 namespace chains_detail {
 
 template <chain_sign sign, int count>
 void bulk_updates_of(const float* const* column, const float* m, float* y, row_range rows) {
-  lanes multiplier[count];
+  f32x4 multiplier[count];
   for (int c = 0; c < count; ++c) {
-    multiplier[c] = lanes{m[c], m[c], m[c], m[c]};
+    broadcast(multiplier[c], m[c]);
   }
   index i = rows.first;
   for (; rows.end - i >= 4; i += 4) {
-    lanes sum;
+    f32x4 sum;
     load(sum, y + i);
     for (int c = 0; c < count; ++c) {
-      lanes a;
+      f32x4 a;
       load(a, column[c] + i);
       lane_term<sign>(sum, multiplier[c] * a);
     }
-    std::memcpy(y + i, &sum, sizeof sum);
+    store(y + i, sum);
   }
   for (; i < rows.end; ++i) {
     float sum = y[i];
     for (int c = 0; c < count; ++c) {
-      sum = update_term<sign>(sum, m[c], column[c][i]);
+      sum = chain_term<sign>(sum, m[c], column[c][i]);
     }
     y[i] = sum;
   }
@@ -256,27 +214,13 @@ void bulk_updates_of(const float* const* column, const float* m, float* y, row_r
 // column c; y is indexed directly.
 template <chain_sign sign>
 void bulk_updates(const float* const* column, const float* m, int count, float* y, row_range rows) {
-  using chains_detail::bulk_updates_of;
-  switch (count) {
-    case 1:
-      return bulk_updates_of<sign, 1>(column, m, y, rows);
-    case 2:
-      return bulk_updates_of<sign, 2>(column, m, y, rows);
-    case 3:
-      return bulk_updates_of<sign, 3>(column, m, y, rows);
-    case 4:
-      return bulk_updates_of<sign, 4>(column, m, y, rows);
-    case 5:
-      return bulk_updates_of<sign, 5>(column, m, y, rows);
-    case 6:
-      return bulk_updates_of<sign, 6>(column, m, y, rows);
-    case 7:
-      return bulk_updates_of<sign, 7>(column, m, y, rows);
-    case chain_width:
-      return bulk_updates_of<sign, chain_width>(column, m, y, rows);
-    default:  // no columns: nothing to add
-      return;
+  // The instance for 1 .. chain_width columns that `count` names; none for 0.
+  [&]<int... lower>(std::integer_sequence<int, lower...>) {
+    (void)((count == lower + 1 &&
+            (chains_detail::bulk_updates_of<sign, lower + 1>(column, m, y, rows), true)) ||
+           ...);
   }
+  (std::make_integer_sequence<int, chain_width>());
 }
 
 }  // namespace kestrun::level2::internal

@@ -8,58 +8,35 @@
 // element still receives its terms in column order and each sum its terms in
 // row order, so the stored results are those of the one-column loops; the
 // independent chains of K columns hide the latency of the additions, and the
-// common rows go four at a time through vector registers (IEEE operations
-// lane by lane, so the same roundings).
+// common rows go four at a time through the vector layer's f32x4 (IEEE
+// operations lane by lane, so the same roundings).
 #ifndef KESTRUN_LEVEL2_INTERNAL_COLUMN_SWEEP_HPP
 #define KESTRUN_LEVEL2_INTERNAL_COLUMN_SWEEP_HPP
 
-#include <cstring>
-
 #include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
+#include "level2/internal/vector_layer.hpp"
 
 namespace kestrun::level2::internal {
 
 // K columns of a matrix: column[c][r] is the element in row r (from 0) of the
-// c-th column; rows first[c] to last[c] take part. Requirements: first and
-// last non-decreasing in c, and first[K-1] <= last[0] (the rows common to all
-// K columns are not empty). Rows outside a column's range are never read.
+// c-th column; the rows of rows[c] take part. Requirements: rows[c].first and
+// rows[c].end non-decreasing in c, and rows[K-1].first < rows[0].end (the
+// rows common to all K columns are not empty). Rows outside a column's range
+// are never read.
 template <int K>
 struct column_block {
   const float* column[K];
-  index first[K];
-  index last[K];
+  row_range rows[K];
 };
 
 // True when block satisfies the requirements of sweep_columns.
 template <int K>
 bool has_common_rows(const column_block<K>& block) {
-  return block.first[K - 1] <= block.last[0];
+  return block.rows[K - 1].first < block.rows[0].end;
 }
 
 namespace sweep_detail {
-
-using vector4 = float __attribute__((vector_size(16)));
-using lanes4 = int __attribute__((vector_size(16)));
-
-// Loads and stores through references: vectors passed by value would change
-// the calling convention in builds without SSE.
-inline void load4(vector4& v, const float* from) { std::memcpy(&v, from, sizeof v); }
-
-inline void store4(float* to, const vector4& v) { std::memcpy(to, &v, sizeof v); }
-
-// p[c] holds rows r..r+3 of column c; after the call p[k] holds row r+k of
-// columns 0..3.
-inline void transpose4(vector4 p[4]) {
-  const vector4 t0 = __builtin_shuffle(p[0], p[1], lanes4{0, 4, 1, 5});
-  const vector4 t1 = __builtin_shuffle(p[0], p[1], lanes4{2, 6, 3, 7});
-  const vector4 t2 = __builtin_shuffle(p[2], p[3], lanes4{0, 4, 1, 5});
-  const vector4 t3 = __builtin_shuffle(p[2], p[3], lanes4{2, 6, 3, 7});
-  p[0] = __builtin_shuffle(t0, t2, lanes4{0, 1, 4, 5});
-  p[1] = __builtin_shuffle(t0, t2, lanes4{2, 3, 6, 7});
-  p[2] = __builtin_shuffle(t1, t3, lanes4{0, 1, 4, 5});
-  p[3] = __builtin_shuffle(t1, t3, lanes4{2, 3, 6, 7});
-}
 
 // Row r of columns c_begin..c_end-1: y[r] gets their terms in column order
 // (held in a register between terms: the same single-precision value that a
@@ -107,39 +84,39 @@ void sweep(const column_block<K>& block, const float* scale_in, float* y, const 
       sum[c] = sum_in[c];
     }
   }
-  const index common_first = block.first[K - 1];
-  const index common_last = block.last[0];
+  const index common_first = block.rows[K - 1].first;
+  const index common_end = block.rows[0].end;
 
   // Rows above the common ones, row by row: the columns that already started.
   int started = 0;
-  for (index r = block.first[0]; r < common_first; ++r) {
-    while (started < K && block.first[started] <= r) {
+  for (index r = block.rows[0].first; r < common_first; ++r) {
+    while (started < K && block.rows[started].first <= r) {
       ++started;
     }
     row_steps<update, dot>(column, 0, started, r, scale, y, x, sum);
   }
 
   constexpr int groups = K / 4;
-  vector4 chains[groups];
+  f32x4 chains[groups];
   if constexpr (dot) {
     for (int g = 0; g < groups; ++g) {
-      load4(chains[g], sum + 4 * g);
+      load(chains[g], sum + 4 * g);
     }
   }
   index r = common_first;
-  for (; r + 3 <= common_last; r += 4) {
-    vector4 y_rows{};
-    vector4 x_rows{};
+  for (; r + 4 <= common_end; r += 4) {
+    f32x4 y_rows{};
+    f32x4 x_rows{};
     if constexpr (update) {
-      load4(y_rows, y + r);
+      load(y_rows, y + r);
     }
     if constexpr (dot) {
-      load4(x_rows, x + r);
+      load(x_rows, x + r);
     }
     for (int g = 0; g < groups; ++g) {
-      vector4 rows[4];
+      f32x4 rows[4];
       for (int c = 0; c < 4; ++c) {
-        load4(rows[c], column[4 * g + c] + r);
+        load(rows[c], column[4 * g + c] + r);
       }
       if constexpr (update) {
         for (int c = 0; c < 4; ++c) {
@@ -150,29 +127,29 @@ void sweep(const column_block<K>& block, const float* scale_in, float* y, const 
         for (int c = 0; c < 4; ++c) {
           rows[c] = rows[c] * x_rows;
         }
-        transpose4(rows);
+        transpose(rows);
         for (int k = 0; k < 4; ++k) {
           chains[g] = chains[g] + rows[k];
         }
       }
     }
     if constexpr (update) {
-      store4(y + r, y_rows);
+      store(y + r, y_rows);
     }
   }
   if constexpr (dot) {
     for (int g = 0; g < groups; ++g) {
-      store4(sum + 4 * g, chains[g]);
+      store(sum + 4 * g, chains[g]);
     }
   }
-  for (; r <= common_last; ++r) {
+  for (; r < common_end; ++r) {
     row_steps<update, dot>(column, 0, K, r, scale, y, x, sum);
   }
 
   // Rows below the common ones: the columns that have not ended.
   int ended = 0;
-  for (r = common_last + 1; r <= block.last[K - 1]; ++r) {
-    while (ended < K && block.last[ended] < r) {
+  for (r = common_end; r < block.rows[K - 1].end; ++r) {
+    while (ended < K && block.rows[ended].end <= r) {
       ++ended;
     }
     row_steps<update, dot>(column, ended, K, r, scale, y, x, sum);
@@ -195,7 +172,6 @@ void sweep(const column_block<K>& block, const float* scale_in, float* y, const 
 // through one 256-bit vector where the processor has AVX2.
 template <int K>
 void add_shifted_column_dots(const float* const* column, index length, const float* x, float* sum) {
-  using sweep_detail::vector4;
   static_assert(K % 4 == 0, "columns go through vector registers four at a time");
   if constexpr (K == 8) {
     if (add_shifted_column_dots_wide(column, length, x, sum)) {
@@ -203,27 +179,27 @@ void add_shifted_column_dots(const float* const* column, index length, const flo
     }
   }
   constexpr int groups = K / 4;
-  vector4 chains[groups];
+  f32x4 chains[groups];
   for (int g = 0; g < groups; ++g) {
-    sweep_detail::load4(chains[g], sum + 4 * g);
+    load(chains[g], sum + 4 * g);
   }
   index b = 0;
   for (; b + 3 < length; b += 4) {
     for (int g = 0; g < groups; ++g) {
-      vector4 rows[4];
+      f32x4 rows[4];
       for (int c = 0; c < 4; ++c) {
-        sweep_detail::load4(rows[c], column[4 * g + c] + b);
+        load(rows[c], column[4 * g + c] + b);
       }
-      sweep_detail::transpose4(rows);
+      transpose(rows);
       for (int k = 0; k < 4; ++k) {
-        vector4 x_lanes;
-        sweep_detail::load4(x_lanes, x + 4 * g + b + k);
+        f32x4 x_lanes;
+        load(x_lanes, x + 4 * g + b + k);
         chains[g] = chains[g] + rows[k] * x_lanes;
       }
     }
   }
   for (int g = 0; g < groups; ++g) {
-    sweep_detail::store4(sum + 4 * g, chains[g]);
+    store(sum + 4 * g, chains[g]);
   }
   for (; b < length; ++b) {
     for (int c = 0; c < K; ++c) {

@@ -3,7 +3,7 @@
 #ifndef KESTRUN_LEVEL2_INTERNAL_LSAME_HPP
 #define KESTRUN_LEVEL2_INTERNAL_LSAME_HPP
 
-#include "level2/level2.h"
+#include <kestrun/level2.h>
 
 namespace kestrun::level2::internal {
 

@@ -46,12 +46,10 @@ template <triangular_operation operation, class Triangle>
 void plain_form_one_column(const Triangle& t, const float* a, float* x, bool upper, bool unit) {
   constexpr bool solve = operation == triangular_operation::solve;
   constexpr chain_sign sign = solve ? chain_sign::subtract : chain_sign::add;
-  const index n = t.order();
-  const bool ascending = upper != solve;
-  for (index step = 0; step < n; ++step) {
-    const index j = ascending ? step : n - 1 - step;
+  const chain_order columns = upper != solve ? chain_order::ascending : chain_order::descending;
+  visit_rows({0, t.order()}, columns, [&](index j) {
     if (is_zero(x[j])) {
-      continue;
+      return;
     }
     const float* column = a + t.column_offset(j);
     if (solve && !unit) {
@@ -60,12 +58,12 @@ void plain_form_one_column(const Triangle& t, const float* a, float* x, bool upp
     const float xj = x[j];
     const row_range rows = t.off_diagonal(j);
     for (index i = rows.first; i < rows.end; ++i) {
-      x[i] = update_term<sign>(x[i], xj, column[i]);
+      x[i] = chain_term<sign>(x[i], xj, column[i]);
     }
     if (!solve && !unit) {
       x[j] = xj * column[j];
     }
-  }
+  });
 }
 
 template <triangular_operation operation, class Triangle>
@@ -100,7 +98,7 @@ void plain_form_blocked(const Triangle& t, const float* a, float* x, bool upper,
         float v = x[j];
         for (int earlier = 0; earlier < c; ++earlier) {
           if (active[earlier] && holds(rows[earlier], j)) {
-            v = update_term<sign>(v, multiplier[earlier], column[earlier][j]);
+            v = chain_term<sign>(v, multiplier[earlier], column[earlier][j]);
           }
         }
         active[c] = !is_zero(v);
@@ -123,7 +121,7 @@ void plain_form_blocked(const Triangle& t, const float* a, float* x, bool upper,
         }
         for (int later = c + 1; later < count; ++later) {
           if (active[later] && holds(rows[later], j)) {
-            v = update_term<sign>(v, multiplier[later], column[later][j]);
+            v = chain_term<sign>(v, multiplier[later], column[later][j]);
           }
         }
         x[j] = v;
@@ -161,7 +159,7 @@ void plain_form_blocked(const Triangle& t, const float* a, float* x, bool upper,
         float v = x[i];
         for (int c = 0; c < used; ++c) {
           if (holds(outside[c], i)) {
-            v = update_term<sign>(v, outside_multiplier[c], outside_column[c][i]);
+            v = chain_term<sign>(v, outside_multiplier[c], outside_column[c][i]);
           }
         }
         x[i] = v;

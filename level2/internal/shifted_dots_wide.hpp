@@ -1,5 +1,5 @@
 // Dot products of eight band columns at once with 256-bit vectors, for
-// processors with AVX2 (64-bit builds only).
+// processors with AVX2 (the vector layer's f32x8).
 //
 // The eight columns hold the same number of elements and start one row apart
 // (the interior of a band): sum[c] := sum[c] + column[c][b]*x[c+b] for
@@ -17,60 +17,48 @@
 #include <algorithm>
 
 #include "level2/internal/storage.hpp"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "level2/internal/vector_layer.hpp"
 
 namespace kestrun::level2::internal {
 
-#if defined(__x86_64__)
-
 namespace shifted_dots_detail {
-
-constexpr int lanes = 8;
 
 // The dot products of groups*lanes columns, one chain vector per group of
 // eight, so that the groups' additions overlap. descending: the band rows go
 // from length-1 down to 0 instead. subtract: the chains subtract their terms.
 template <int groups, bool descending = false, bool subtract = false>
-__attribute__((target("avx2"))) inline void add_dots(const float* const* column, index length,
-                                                     const float* x, float* sum) {
-  __m256 chains[groups];
+KESTRUN_EIGHT_LANES inline void add_dots(const float* const* column, index length, const float* x,
+                                         float* sum) {
+  f32x8 chains[groups];
   for (int g = 0; g < groups; ++g) {
-    chains[g] = _mm256_loadu_ps(sum + g * lanes);
+    chains[g] = _mm256_loadu_ps(sum + g * eight_lanes);
   }
-  const auto add_term = [](__m256 & chain, __m256 term) __attribute__((target("avx2"))) {
+  const auto add_term = [](f32x8& chain, f32x8 term) KESTRUN_EIGHT_LANES {
     chain = subtract ? _mm256_sub_ps(chain, term) : _mm256_add_ps(chain, term);
   };
   // Band row b of every group, its eight elements gathered one by one.
-  const auto add_row = [&](index b) __attribute__((target("avx2"))) {
+  const auto add_row = [&](index b) KESTRUN_EIGHT_LANES {
     for (int g = 0; g < groups; ++g) {
-      const float* const* own = column + g * lanes;
-      const __m256 row = _mm256_setr_ps(own[0][b], own[1][b], own[2][b], own[3][b], own[4][b],
-                                        own[5][b], own[6][b], own[7][b]);
-      add_term(chains[g], _mm256_mul_ps(row, _mm256_loadu_ps(x + g * lanes + b)));
+      const float* const* own = column + g * eight_lanes;
+      const f32x8 row = _mm256_setr_ps(own[0][b], own[1][b], own[2][b], own[3][b], own[4][b],
+                                       own[5][b], own[6][b], own[7][b]);
+      add_term(chains[g], _mm256_mul_ps(row, _mm256_loadu_ps(x + g * eight_lanes + b)));
     }
   };
   // Band rows b .. b+3, in the chains' order.
-  const auto add_rows = [&](index b) __attribute__((target("avx2"))) {
+  const auto add_rows = [&](index b) KESTRUN_EIGHT_LANES {
     for (int g = 0; g < groups; ++g) {
-      const float* const* own = column + g * lanes;
-      // p[c] holds band rows b..b+3 of column c (low half) and column c+4.
-      __m256 p[4];
+      const float* const* own = column + g * eight_lanes;
+      // rows[c] holds band rows b..b+3 of column c (low half) and column
+      // c+4; turned, rows[k] holds band row b+k of the eight columns.
+      f32x8 rows[4];
       for (int c = 0; c < 4; ++c) {
-        p[c] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(own[c] + b)),
-                                    _mm_loadu_ps(own[c + 4] + b), 1);
+        rows[c] = load_halves(own[c] + b, own[c + 4] + b);
       }
-      const __m256 t0 = _mm256_unpacklo_ps(p[0], p[1]);
-      const __m256 t1 = _mm256_unpackhi_ps(p[0], p[1]);
-      const __m256 t2 = _mm256_unpacklo_ps(p[2], p[3]);
-      const __m256 t3 = _mm256_unpackhi_ps(p[2], p[3]);
-      const __m256 rows[4] = {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xee),
-                              _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xee)};
+      transpose_halves(rows);
       for (int step = 0; step < 4; ++step) {
         const int k = descending ? 3 - step : step;
-        add_term(chains[g], _mm256_mul_ps(rows[k], _mm256_loadu_ps(x + g * lanes + b + k)));
+        add_term(chains[g], _mm256_mul_ps(rows[k], _mm256_loadu_ps(x + g * eight_lanes + b + k)));
       }
     }
   };
@@ -92,45 +80,46 @@ __attribute__((target("avx2"))) inline void add_dots(const float* const* column,
     }
   }
   for (int g = 0; g < groups; ++g) {
-    _mm256_storeu_ps(sum + g * lanes, chains[g]);
+    _mm256_storeu_ps(sum + g * eight_lanes, chains[g]);
   }
 }
 
 // y(c) := y(c) + alpha*temp for columns c .. c+groups*lanes-1 (from 0) of an
 // m-by-n band matrix, all of whose kl+ku+1 band rows lie inside the matrix.
 template <int groups>
-__attribute__((target("avx2"))) inline void add_band_dots(const float* a, index lda, index ku,
-                                                          index length, float alpha, const float* x,
-                                                          float* y, index c) {
-  const float* column[groups * lanes];
-  for (int t = 0; t < groups * lanes; ++t) {
+KESTRUN_EIGHT_LANES inline void add_band_dots(const float* a, index lda, index ku, index length,
+                                              float alpha, const float* x, float* y, index c) {
+  const float* column[groups * eight_lanes];
+  for (int t = 0; t < groups * eight_lanes; ++t) {
     column[t] = a + (c + t) * lda;
   }
-  float temp[groups * lanes] = {};
+  float temp[groups * eight_lanes] = {};
   add_dots<groups>(column, length, x + c - ku, temp);
   for (int g = 0; g < groups; ++g) {
-    const __m256 sums = _mm256_mul_ps(_mm256_set1_ps(alpha), _mm256_loadu_ps(temp + g * lanes));
-    _mm256_storeu_ps(y + c + g * lanes, _mm256_add_ps(_mm256_loadu_ps(y + c + g * lanes), sums));
+    const f32x8 sums =
+        _mm256_mul_ps(_mm256_set1_ps(alpha), _mm256_loadu_ps(temp + g * eight_lanes));
+    _mm256_storeu_ps(y + c + g * eight_lanes,
+                     _mm256_add_ps(_mm256_loadu_ps(y + c + g * eight_lanes), sums));
   }
 }
 
-__attribute__((target("avx2"))) inline void general_band_dots(index m, index n, index kl, index ku,
-                                                              float alpha, const float* a,
-                                                              index lda, const float* x, float* y) {
+KESTRUN_EIGHT_LANES inline void general_band_dots(index m, index n, index kl, index ku, float alpha,
+                                                  const float* a, index lda, const float* x,
+                                                  float* y) {
   // Column c holds all its band rows c-ku .. c+kl when ku <= c <= m-1-kl.
   const index last_whole = std::min(n - 1, m - 1 - kl);
   index c = 0;
   while (c < n) {
-    if (c >= ku && c + 2 * lanes - 1 <= last_whole) {
+    if (c >= ku && c + 2 * eight_lanes - 1 <= last_whole) {
       add_band_dots<2>(a, lda, ku, kl + ku + 1, alpha, x, y, c);
-      c += 2 * lanes;
-    } else if (c >= ku && c + lanes - 1 <= last_whole) {
+      c += 2 * eight_lanes;
+    } else if (c >= ku && c + eight_lanes - 1 <= last_whole) {
       add_band_dots<1>(a, lda, ku, kl + ku + 1, alpha, x, y, c);
-      c += lanes;
+      c += eight_lanes;
     } else {
       const float* column = a + c * lda + ku - c;
       float temp = 0.0f;
-      for (index r = std::max<index>(0, c - ku); r <= std::min(m - 1, c + kl); ++r) {
+      for (index r = std::max<index>(0, c - ku); r < std::min(m, c + kl + 1); ++r) {
         temp = temp + column[r] * x[r];
       }
       y[c] = y[c] + alpha * temp;
@@ -139,43 +128,44 @@ __attribute__((target("avx2"))) inline void general_band_dots(index m, index n, 
   }
 }
 
-// x(c .. c+groups*lanes-1) of the transposed upper band product, columns
-// all of whose k band rows lie inside the matrix: each chain starts from
-// x(c)*a(c, c) (x(c) for a unit diagonal) and adds rows c-1 down to c-k.
-template <int groups>
-__attribute__((target("avx2"))) inline void upper_band_transposed_columns(const float* a, index lda,
-                                                                          index k, float* x,
-                                                                          bool unit_diagonal,
-                                                                          index c) {
-  const float* column[groups * lanes];
-  float acc[groups * lanes];
-  for (int t = 0; t < groups * lanes; ++t) {
+// x(c .. c+groups*lanes-1) of the transposed band product, columns all of
+// whose k band rows lie inside the matrix: each chain starts from
+// x(c)*a(c, c) (x(c) for a unit diagonal) and adds, upper band (diagonal in
+// array row k), rows c-1 down to c-k, lower band (diagonal in array row 0),
+// rows c+1 up to c+k.
+template <int groups, bool upper>
+KESTRUN_EIGHT_LANES inline void band_transposed_columns(const float* a, index lda, index k,
+                                                        float* x, bool unit_diagonal, index c) {
+  const index diagonal = upper ? k : 0;
+  const float* column[groups * eight_lanes];
+  float acc[groups * eight_lanes];
+  for (int t = 0; t < groups * eight_lanes; ++t) {
     column[t] = a + (c + t) * lda;
     acc[t] = x[c + t];
     if (!unit_diagonal) {
-      acc[t] = acc[t] * column[t][k];
+      acc[t] = acc[t] * column[t][diagonal];
     }
+    column[t] += upper ? 0 : 1;
   }
-  add_dots<groups, true>(column, k, x + c - k, acc);
-  for (int t = 0; t < groups * lanes; ++t) {
+  add_dots<groups, upper>(column, k, upper ? x + c - k : x + c + 1, acc);
+  for (int t = 0; t < groups * eight_lanes; ++t) {
     x[c + t] = acc[t];
   }
 }
 
-__attribute__((target("avx2"))) inline void upper_band_transposed_product(index n, index k,
-                                                                          const float* a, index lda,
-                                                                          float* x,
-                                                                          bool unit_diagonal) {
+KESTRUN_EIGHT_LANES inline void upper_band_transposed_product(index n, index k, const float* a,
+                                                              index lda, float* x,
+                                                              bool unit_diagonal) {
   // Columns go from n-1 down: a column reads only rows above it, which no
   // later column changes. Column c holds all k band rows when c >= k.
   index j = n - 1;
   while (j >= 0) {
-    if (j - (2 * lanes - 1) >= k) {
-      upper_band_transposed_columns<2>(a, lda, k, x, unit_diagonal, j - (2 * lanes - 1));
-      j -= 2 * lanes;
-    } else if (j - (lanes - 1) >= k) {
-      upper_band_transposed_columns<1>(a, lda, k, x, unit_diagonal, j - (lanes - 1));
-      j -= lanes;
+    if (j - (2 * eight_lanes - 1) >= k) {
+      band_transposed_columns<2, true>(a, lda, k, x, unit_diagonal, j - (2 * eight_lanes - 1));
+      j -= 2 * eight_lanes;
+    } else if (j - (eight_lanes - 1) >= k) {
+      band_transposed_columns<1, true>(a, lda, k, x, unit_diagonal, j - (eight_lanes - 1));
+      j -= eight_lanes;
     } else {
       const float* column = a + j * lda + k - j;
       float acc = x[j];
@@ -191,26 +181,25 @@ __attribute__((target("avx2"))) inline void upper_band_transposed_product(index 
   }
 }
 
-__attribute__((target("avx2"))) inline void upper_band_transposed_solve(index n, index k,
-                                                                        const float* a, index lda,
-                                                                        float* x,
-                                                                        bool unit_diagonal) {
+KESTRUN_EIGHT_LANES inline void upper_band_transposed_solve(index n, index k, const float* a,
+                                                            index lda, float* x,
+                                                            bool unit_diagonal) {
   // Columns go from 0 up. In a block of eight columns j .. j+7 with j >= k,
   // band rows 0 .. k-8 of every column lie above the block and are solved:
   // those go as above; each column's last seven rows, which may be the
   // block's own, follow column after column.
-  constexpr index tail = lanes - 1;
+  constexpr index tail = eight_lanes - 1;
   index j = 0;
   while (j < n) {
-    if (k >= lanes && j >= k && j + tail < n) {
-      const float* column[lanes];
-      float acc[lanes];
-      for (int t = 0; t < lanes; ++t) {
+    if (k >= eight_lanes && j >= k && j + tail < n) {
+      const float* column[eight_lanes];
+      float acc[eight_lanes];
+      for (int t = 0; t < eight_lanes; ++t) {
         column[t] = a + (j + t) * lda;
         acc[t] = x[j + t];
       }
       add_dots<1, false, true>(column, k - tail, x + j - k, acc);
-      for (int t = 0; t < lanes; ++t) {
+      for (int t = 0; t < eight_lanes; ++t) {
         float v = acc[t];
         for (index b = k - tail; b < k; ++b) {
           v = v - column[t][b] * x[j + t - k + b];
@@ -220,7 +209,7 @@ __attribute__((target("avx2"))) inline void upper_band_transposed_solve(index n,
         }
         x[j + t] = v;
       }
-      j += lanes;
+      j += eight_lanes;
     } else {
       const float* column = a + j * lda + k - j;
       float v = x[j];
@@ -236,6 +225,86 @@ __attribute__((target("avx2"))) inline void upper_band_transposed_solve(index n,
   }
 }
 
+// Rows of column j below its diagonal in a lower band of order n with k
+// off-diagonals: j+1 .. min(n-1, j+k), written so that a band as wide as the
+// largest int cannot overflow.
+inline index lower_band_end(index n, index k, index j) { return k >= n - 1 - j ? n : j + 1 + k; }
+
+KESTRUN_EIGHT_LANES inline void lower_band_transposed_product(index n, index k, const float* a,
+                                                              index lda, float* x,
+                                                              bool unit_diagonal) {
+  // Columns go from 0 up: a column reads only rows below it, which no
+  // earlier column changes. Column c holds all k band rows when c+k < n.
+  index j = 0;
+  while (j < n) {
+    if (k < n - j - (2 * eight_lanes - 1)) {
+      band_transposed_columns<2, false>(a, lda, k, x, unit_diagonal, j);
+      j += 2 * eight_lanes;
+    } else if (k < n - j - (eight_lanes - 1)) {
+      band_transposed_columns<1, false>(a, lda, k, x, unit_diagonal, j);
+      j += eight_lanes;
+    } else {
+      const float* column = a + j * lda - j;
+      float acc = x[j];
+      if (!unit_diagonal) {
+        acc = acc * column[j];
+      }
+      for (index i = j + 1; i < lower_band_end(n, k, j); ++i) {
+        acc = acc + column[i] * x[i];
+      }
+      x[j] = acc;
+      ++j;
+    }
+  }
+}
+
+KESTRUN_EIGHT_LANES inline void lower_band_transposed_solve(index n, index k, const float* a,
+                                                            index lda, float* x,
+                                                            bool unit_diagonal) {
+  // Columns go from n-1 down. In a block of eight columns j .. j+7 whose
+  // bands lie inside the matrix, band rows k down to 8 of every column lie
+  // below the block and are solved: those go as above, in descending order;
+  // each column's first seven rows, which may be the block's own, follow
+  // column after column, the block's last column first.
+  constexpr index tail = eight_lanes - 1;
+  index top = n - 1;  // the next column to solve
+  while (top >= 0) {
+    const index j = top - tail;
+    if (k >= eight_lanes && j >= 0 && k < n - top) {
+      const float* column[eight_lanes];
+      float acc[eight_lanes];
+      for (int t = 0; t < eight_lanes; ++t) {
+        column[t] = a + (j + t) * lda + eight_lanes;
+        acc[t] = x[j + t];
+      }
+      add_dots<1, true, true>(column, k - tail, x + j + eight_lanes, acc);
+      for (int t = tail; t >= 0; --t) {
+        const float* own = a + (j + t) * lda;
+        float v = acc[t];
+        for (index b = tail; b >= 1; --b) {
+          v = v - own[b] * x[j + t + b];
+        }
+        if (!unit_diagonal) {
+          v = v / own[0];
+        }
+        x[j + t] = v;
+      }
+      top -= eight_lanes;
+    } else {
+      const float* column = a + top * lda - top;
+      float v = x[top];
+      for (index i = lower_band_end(n, k, top) - 1; i > top; --i) {
+        v = v - column[i] * x[i];
+      }
+      if (!unit_diagonal) {
+        v = v / column[top];
+      }
+      x[top] = v;
+      --top;
+    }
+  }
+}
+
 }  // namespace shifted_dots_detail
 
 // The dot products above, column[c] pointing at the first element of column c
@@ -243,7 +312,7 @@ __attribute__((target("avx2"))) inline void upper_band_transposed_solve(index n,
 // done nothing, when the processor lacks AVX2.
 inline bool add_shifted_column_dots_wide(const float* const* column, index length, const float* x,
                                          float* sum) {
-  if (!__builtin_cpu_supports("avx2")) {
+  if (!eight_lanes_available()) {
     return false;
   }
   shifted_dots_detail::add_dots<1>(column, length, x, sum);
@@ -258,60 +327,37 @@ inline bool add_shifted_column_dots_wide(const float* const* column, index lengt
 // false, having done nothing, when the processor lacks AVX2.
 inline bool add_general_band_dots_wide(int m, int n, int kl, int ku, float alpha, const float* a,
                                        int lda, const float* x, float* y) {
-  if (!__builtin_cpu_supports("avx2")) {
+  if (!eight_lanes_available()) {
     return false;
   }
   shifted_dots_detail::general_band_dots(m, n, kl, ku, alpha, a, lda, x, y);
   return true;
 }
 
-// x := A'*x in place for an upper triangular band matrix of order n with k
-// off-diagonals (diagonal in array row k) and unit increment, columns n down
-// to 1: x(j) := x(j)*a(j, j) (not for a unit diagonal), then a(i, j)*x(i)
-// added for i = j-1 down to j-k, each sum rounded. Returns false, having done
-// nothing, when the processor lacks AVX2.
-inline bool upper_band_transposed_product_wide(int n, int k, const float* a, int lda, float* x,
-                                               bool unit_diagonal) {
-  if (!__builtin_cpu_supports("avx2")) {
+// The transposed forms of the triangular band kernels with unit increment,
+// for a band of order n with k off-diagonals (upper: diagonal in array row k;
+// lower: in array row 0). Each sum or difference rounded.
+//   Product (solve false), x := A'*x: upper, columns n down to 1, x(j) :=
+//   x(j)*a(j, j) (not for a unit diagonal), then a(i, j)*x(i) added for
+//   i = j-1 down to j-k; lower, columns 1 to n, the same for i = j+1 up to
+//   j+k.
+//   Solve (solve true) of A'*z = x: upper, columns 1 to n, a(i, j)*x(i)
+//   subtracted from x(j) for i = j-k up to j-1; lower, columns n down to 1,
+//   for i = j+k down to j+1; then the division by a(j, j) (not for a unit
+//   diagonal).
+// Returns false, having done nothing, when the processor lacks AVX2.
+template <bool solve>
+inline bool band_transposed_wide(bool upper, int n, int k, const float* a, int lda, float* x,
+                                 bool unit_diagonal) {
+  using namespace shifted_dots_detail;
+  if (!eight_lanes_available()) {
     return false;
   }
-  shifted_dots_detail::upper_band_transposed_product(n, k, a, lda, x, unit_diagonal);
+  const auto run = solve ? (upper ? upper_band_transposed_solve : lower_band_transposed_solve)
+                         : (upper ? upper_band_transposed_product : lower_band_transposed_product);
+  run(n, k, a, lda, x, unit_diagonal);
   return true;
 }
-
-// Solves A'*z = x in place for an upper triangular band matrix of order n
-// with k off-diagonals (diagonal in array row k) and unit increment, columns
-// 1 to n: a(i, j)*x(i) subtracted from x(j) for i = j-k up to j-1, each
-// difference rounded, then the division by a(j, j) (not for a unit
-// diagonal). Returns false, having done nothing, when the processor lacks
-// AVX2.
-inline bool upper_band_transposed_solve_wide(int n, int k, const float* a, int lda, float* x,
-                                             bool unit_diagonal) {
-  if (!__builtin_cpu_supports("avx2")) {
-    return false;
-  }
-  shifted_dots_detail::upper_band_transposed_solve(n, k, a, lda, x, unit_diagonal);
-  return true;
-}
-
-#else
-
-// 32-bit builds keep the four-lane versions.
-inline bool add_shifted_column_dots_wide(const float* const*, index, const float*, float*) {
-  return false;
-}
-inline bool add_general_band_dots_wide(int, int, int, int, float, const float*, int, const float*,
-                                       float*) {
-  return false;
-}
-inline bool upper_band_transposed_product_wide(int, int, const float*, int, float*, bool) {
-  return false;
-}
-inline bool upper_band_transposed_solve_wide(int, int, const float*, int, float*, bool) {
-  return false;
-}
-
-#endif
 
 }  // namespace kestrun::level2::internal
 

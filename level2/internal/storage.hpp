@@ -1,5 +1,6 @@
-// Index helpers shared by the kernels: vector start positions, full, band and
-// packed element positions, exact tests against 0 and 1, and option tests.
+// Index helpers shared by the kernels: vector start positions (from
+// <kestrun/level2_storage_forms.h>), full, band and packed element positions,
+// exact tests against 0 and 1.
 //
 // Positions returned here count from 0, ready for indexing a C array; the
 // row and column numbers passed in count from 1, as in the kernels' loops.
@@ -10,22 +11,15 @@
 
 #include <cstddef>
 
-#include "level2/internal/lsame.hpp"
-#include "level2/level2.h"
+#include <kestrun/level2.h>
+#include <kestrun/level2_storage_forms.h>
 
 namespace kestrun::level2::internal {
 
 // Signed array position; wide enough for any array the process can hold.
 using index = std::ptrdiff_t;
 
-// Position of element 1 of a vector of length n stored with increment inc:
-// 0 when inc > 0, otherwise -(n-1)*inc, so that a negative increment stores
-// the vector backwards (element n at position 0) and a zero increment puts
-// every element at position 0. Element i is at vector_start(n, inc) + (i-1)*inc.
-// Example: n = 3, inc = -1: elements 1, 2, 3 at positions 2, 1, 0.
-constexpr index vector_start(int n, int inc) {
-  return inc > 0 ? 0 : -static_cast<index>(n - 1) * static_cast<index>(inc);
-}
+using level2::vector_start;
 
 // Position of element (i, j) of a column-major matrix with leading dimension
 // lda: (j-1)*lda + (i-1).
@@ -63,6 +57,31 @@ constexpr index lower_packed_position(index i, index j, index n) {
   return i + (j - 1) * (2 * n - j) / 2 - 1;
 }
 
+// The rows of a column that a step takes part in, counted from 0: the
+// half-open interval [first, end), empty when end <= first. Every row range
+// of the kernels has this form.
+struct row_range {
+  index first;
+  index end;
+};
+
+// The order in which a loop visits rows (or columns).
+enum class chain_order { ascending, descending };
+
+// visit(i) for every i of `rows`, in the given order.
+template <class Visit>
+void visit_rows(row_range rows, chain_order order, Visit visit) {
+  if (order == chain_order::ascending) {
+    for (index i = rows.first; i < rows.end; ++i) {
+      visit(i);
+    }
+  } else {
+    for (index i = rows.end - 1; i >= rows.first; --i) {
+      visit(i);
+    }
+  }
+}
+
 // The kernels' exact comparisons with 0 and 1: IEEE equality of the single
 // precision value, so -0.0 is zero and NaN is neither.
 #pragma GCC diagnostic push
@@ -70,12 +89,6 @@ constexpr index lower_packed_position(index i, index j, index n) {
 constexpr bool is_zero(float value) { return value == 0.0f; }
 constexpr bool is_one(float value) { return value == 1.0f; }
 #pragma GCC diagnostic pop
-
-// True when the option string `option` (hidden length `length`) selects the
-// one-character literal `literal`, by lsame.
-inline bool option_is(const char* option, fortran_length length, const char* literal) {
-  return lsame(option, length, literal);
-}
 
 }  // namespace kestrun::level2::internal
 

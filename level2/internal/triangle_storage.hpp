@@ -22,12 +22,6 @@
 
 namespace kestrun::level2::internal {
 
-// A half-open interval of rows [first, end); empty when end <= first.
-struct row_range {
-  index first;
-  index end;
-};
-
 // Rows of column j strictly above or below the diagonal of a full or packed
 // triangle of order n.
 constexpr row_range off_diagonal_rows(bool upper, index n, index j) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "level2/test/grid_compare.hpp"
@@ -14,19 +15,36 @@ namespace {
 
 struct recorded_hash {
   const char* kernel;
-  std::uint64_t hash;
+  std::uint64_t ordinary;  // grid on ordinary values
+  std::uint64_t special;   // grid on special values (signed zeros, infinities, NaN)
 };
 
 // Recorded from the plain loops; on a change of a grid, the failure message
 // prints the new value to review and paste here.
 const recorded_hash recorded_hashes[] = {
-    {"sgemv", 0xadcdde2a0dd65c01}, {"sgbmv", 0x5ec636daa494db5f}, {"ssymv", 0x503f486feec7fa70},
-    {"ssbmv", 0x738a9bee6cd7af3e}, {"sspmv", 0xdb3e07ab11f73c23}, {"strmv", 0xf9cc8e5fdd251366},
-    {"stbmv", 0x78c871e2cd1e9b2d}, {"stpmv", 0xf622d0d666f4b848}, {"strsv", 0x821ac9d73c9ba858},
-    {"stbsv", 0x2bf19ed3c67068a1}, {"stpsv", 0x021cb9b1999eb9f5}, {"sger", 0x80d8531b1faad8a2},
-    {"ssyr", 0x3911a6626f69532f},  {"sspr", 0x855671730b0e4fe8},  {"ssyr2", 0x9ab206e3fec38f36},
-    {"sspr2", 0x09ba11ad93b48ead},
+    {"sgemv", 0xadcdde2a0dd65c01, 0x3e6cad246177d452},
+    {"sgbmv", 0x5ec636daa494db5f, 0x7e247c6d9e04d307},
+    {"ssymv", 0x503f486feec7fa70, 0x833fffb2e9699cc6},
+    {"ssbmv", 0x738a9bee6cd7af3e, 0xdce08f494fc3c230},
+    {"sspmv", 0xdb3e07ab11f73c23, 0x6ce680ab6ede42db},
+    {"strmv", 0xf9cc8e5fdd251366, 0x465f04ceb3cbd823},
+    {"stbmv", 0x78c871e2cd1e9b2d, 0x5494cee658b10475},
+    {"stpmv", 0xf622d0d666f4b848, 0xd4b2d92236c82391},
+    {"strsv", 0x821ac9d73c9ba858, 0x26eeff1cb5596bdf},
+    {"stbsv", 0x2bf19ed3c67068a1, 0xe7053d9bd0587633},
+    {"stpsv", 0x021cb9b1999eb9f5, 0xd59aeb75fca3bafb},
+    {"sger", 0x80d8531b1faad8a2, 0x74f27e27473d83e0},
+    {"ssyr", 0x3911a6626f69532f, 0x6875697e619051da},
+    {"sspr", 0x855671730b0e4fe8, 0x46275bc5364ac148},
+    {"ssyr2", 0x9ab206e3fec38f36, 0xd6afeaa3b8afd517},
+    {"sspr2", 0x09ba11ad93b48ead, 0x9ddb9371972e10b6},
 };
+
+std::string hex(std::uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
 
 TEST(CrossBuild, GridHashesEqualRecordedValues) {
   if (!floats_are_single_precision()) {
@@ -40,14 +58,9 @@ TEST(CrossBuild, GridHashesEqualRecordedValues) {
       if (std::string_view(grid.kernel) != recorded.kernel) {
         continue;
       }
-      char actual[32];
-      std::snprintf(actual, sizeof actual, "0x%016llx",
-                    static_cast<unsigned long long>(hash_records(grid.run(kernels))));
-      char expected[32];
-      std::snprintf(expected, sizeof expected, "0x%016llx",
-                    static_cast<unsigned long long>(recorded.hash));
-
-      EXPECT_STREQ(actual, expected);
+      EXPECT_EQ(hex(hash_records(grid.run(kernels, grid_values::ordinary))),
+                hex(recorded.ordinary));
+      EXPECT_EQ(hex(hash_records(grid.run(kernels, grid_values::special))), hex(recorded.special));
     }
   }
 }

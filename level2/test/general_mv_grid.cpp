@@ -28,7 +28,7 @@ std::string describe(const char* trans, int m, int n, int incx, int incy, float 
 
 }  // namespace
 
-std::vector<call_record> sgemv_grid(const kernel_set& kernels) {
+std::vector<call_record> sgemv_grid(const kernel_set& kernels, grid_values values) {
   std::vector<call_record> records;
   if (kernels.sgemv == nullptr) {
     return records;
@@ -37,7 +37,7 @@ std::vector<call_record> sgemv_grid(const kernel_set& kernels) {
     int m, n;
   };
   const shape shapes[] = {{1, 1}, {4, 3}, {9, 17}, {37, 21}, {6, 40}};
-  test_random random(11);
+  test_random random(11, values);
   for (const char* trans : trans_options) {
     for (const shape s : shapes) {
       for (int incx : grid_increments) {
@@ -67,7 +67,7 @@ std::vector<call_record> sgemv_grid(const kernel_set& kernels) {
   return records;
 }
 
-std::vector<call_record> sgbmv_grid(const kernel_set& kernels) {
+std::vector<call_record> sgbmv_grid(const kernel_set& kernels, grid_values values) {
   std::vector<call_record> records;
   if (kernels.sgbmv == nullptr) {
     return records;
@@ -79,7 +79,7 @@ std::vector<call_record> sgbmv_grid(const kernel_set& kernels) {
   // lie inside the matrix, and rows below the last column's band.
   const shape shapes[] = {{1, 1, 0, 0},    {7, 5, 1, 2},     {9, 13, 0, 3},   {40, 37, 5, 9},
                           {37, 40, 12, 3}, {20, 18, 30, 25}, {110, 90, 7, 10}};
-  test_random random(12);
+  test_random random(12, values);
   for (const char* trans : trans_options) {
     for (const shape s : shapes) {
       for (int incx : grid_increments) {

@@ -11,27 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "level2/level2.h"
+#include <kestrun/level2.h>
+#include "level2/test/matrix_forms.hpp"
+#include "level2/test/no_effect_cases.hpp"
 #include "level2/test/test_data.hpp"
 
 namespace kestrun::level2::test {
 namespace {
-
-// Position (from 0) of element i (from 1) of a vector of length n, increment inc.
-std::size_t element_position(int i, int n, int inc) {
-  const long start = inc > 0 ? 0 : -static_cast<long>(n - 1) * inc;
-  return static_cast<std::size_t>(start + static_cast<long>(i - 1) * inc);
-}
-
-std::vector<float> strided(const std::vector<float>& logical, int inc, test_random& random) {
-  const int n = static_cast<int>(logical.size());
-  std::vector<float> v =
-      random.values(1 + static_cast<std::size_t>(n - 1) * std::abs(inc) + 2);  // padding
-  for (int i = 1; i <= n; ++i) {
-    v[element_position(i, n, inc)] = logical[i - 1];
-  }
-  return v;
-}
 
 // One call of sgemv or sgbmv on caller-owned arrays (sgemv when kl < 0).
 struct general_call {
@@ -79,28 +65,10 @@ const no_effect_case no_effect_cases[] = {
 };
 
 TEST(GeneralMv, CallsWithoutEffectLeaveEveryArrayUntouched) {
-  test_random random(1);
-  for (const no_effect_case& c : no_effect_cases) {
-    SCOPED_TRACE(c.what);
-    const std::vector<float> a = random.values(64);
-    const std::vector<float> x = random.values(16);
-    std::vector<float> y = random.values(16);
-    y[0] = quiet_nan();
-    const std::vector<float> y_before = y;
-
-    c.call.run(a.data(), x.data(), y.data());
-
-    EXPECT_TRUE(same_bits(y, y_before));
-  }
+  expect_arrays_untouched(no_effect_cases, 0);
 }
 
-TEST(GeneralMv, InvalidCallsReadNoArray) {
-  for (const no_effect_case& c : no_effect_cases) {
-    SCOPED_TRACE(c.what);
-
-    c.call.run(nullptr, nullptr, nullptr);  // any access would fault
-  }
-}
+TEST(GeneralMv, InvalidCallsReadNoArray) { expect_no_array_read(no_effect_cases); }
 
 TEST(GeneralMv, BetaZeroClearsNaNAndInfinity) {
   const float a[] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};  // 3 x 2
@@ -144,7 +112,8 @@ TEST(GeneralMv, AlphaZeroScalesYAndReadsNeitherAnorX) {
       call.run(nullptr, nullptr, y.data());
 
       for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(bits_of(y[element_position(i, 4, -2)]), bits_of(s.expected)) << "y(" << i << ")";
+        EXPECT_EQ(bits_of(y[vector_position(4, -2, i - 1)]), bits_of(s.expected))
+            << "y(" << i << ")";
       }
       EXPECT_EQ(bits_of(y[1]), bits_of(7.0f));
     }
@@ -287,7 +256,7 @@ TEST(GeneralMv, AgreesWithDoublePrecisionWithinSingleRounding) {
 
           std::vector<bool> is_element(y.size(), false);
           for (int i = 1; i <= leny; ++i) {
-            const std::size_t p = element_position(i, leny, incy);
+            const std::size_t p = vector_position(leny, incy, i - 1);
             is_element[p] = true;
             EXPECT_NEAR(y[p], expected.value[i - 1], expected.bound[i - 1]) << "y(" << i << ")";
           }

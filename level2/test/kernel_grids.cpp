@@ -15,6 +15,11 @@ std::span<const kernel_grid> kernel_grids() {
   return grids;
 }
 
+std::span<const kernel_grid> wide_band_grids() {
+  static const kernel_grid grids[] = {{"ssbmv", ssbmv_wide_band_grid}};
+  return grids;
+}
+
 std::uint64_t hash_records(const std::vector<call_record>& records) {
   std::uint64_t hash = hash_bits({});
   for (const call_record& record : records) {

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "level2/test/kernel_set.hpp"
+#include <kestrun/level2_kernel_set.h>
+#include "level2/test/test_data.hpp"
 
 namespace kestrun::level2::test {
 
@@ -27,9 +28,9 @@ struct call_record {
   std::vector<float> arrays;
 };
 
-// Runs the whole grid of one kernel with the set's entry for it; returns no
-// records when the set lacks that kernel.
-using grid_runner = std::vector<call_record> (*)(const kernel_set&);
+// Runs the whole grid of one kernel with the set's entry for it, on data of
+// the given kind; returns no records when the set lacks that kernel.
+using grid_runner = std::vector<call_record> (*)(const kernel_set&, grid_values);
 
 struct kernel_grid {
   const char* kernel;
@@ -38,6 +39,11 @@ struct kernel_grid {
 
 // Every kernel's grid, in the order of the kernel list.
 std::span<const kernel_grid> kernel_grids();
+
+// Further grids that only compare renderings of a kernel (no recorded hash):
+// wide bands at larger orders, where the eight-lane band paths run whole
+// tiles inside the band.
+std::span<const kernel_grid> wide_band_grids();
 
 // Hash of all records of a grid run (see hash_bits in test_data.hpp).
 std::uint64_t hash_records(const std::vector<call_record>& records);
@@ -55,22 +61,23 @@ inline std::size_t vector_extent(int n, int inc) {
 void append_arrays(call_record& record, std::initializer_list<const std::vector<float>*> arrays);
 
 // Grid functions of the families.
-std::vector<call_record> sgemv_grid(const kernel_set& kernels);
-std::vector<call_record> sgbmv_grid(const kernel_set& kernels);
-std::vector<call_record> ssymv_grid(const kernel_set& kernels);
-std::vector<call_record> ssbmv_grid(const kernel_set& kernels);
-std::vector<call_record> sspmv_grid(const kernel_set& kernels);
-std::vector<call_record> strmv_grid(const kernel_set& kernels);
-std::vector<call_record> stbmv_grid(const kernel_set& kernels);
-std::vector<call_record> stpmv_grid(const kernel_set& kernels);
-std::vector<call_record> strsv_grid(const kernel_set& kernels);
-std::vector<call_record> stbsv_grid(const kernel_set& kernels);
-std::vector<call_record> stpsv_grid(const kernel_set& kernels);
-std::vector<call_record> sger_grid(const kernel_set& kernels);
-std::vector<call_record> ssyr_grid(const kernel_set& kernels);
-std::vector<call_record> sspr_grid(const kernel_set& kernels);
-std::vector<call_record> ssyr2_grid(const kernel_set& kernels);
-std::vector<call_record> sspr2_grid(const kernel_set& kernels);
+std::vector<call_record> sgemv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> sgbmv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> ssymv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> ssbmv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> ssbmv_wide_band_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> sspmv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> strmv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> stbmv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> stpmv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> strsv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> stbsv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> stpsv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> sger_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> ssyr_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> sspr_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> ssyr2_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> sspr2_grid(const kernel_set& kernels, grid_values values);
 
 }  // namespace kestrun::level2::test
 

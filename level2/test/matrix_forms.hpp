@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include <kestrun/level2_storage_forms.h>
 #include "level2/test/test_data.hpp"
 
 namespace kestrun::level2::test {
@@ -108,8 +109,7 @@ inline std::size_t array_extent(int n, int inc) {
 
 // Position (from 0) of element i (from 0) of such a vector.
 inline std::size_t vector_position(int n, int inc, int i) {
-  const long start = inc > 0 ? 0 : -static_cast<long>(n - 1) * inc;
-  return static_cast<std::size_t>(start + static_cast<long>(i) * inc);
+  return static_cast<std::size_t>(vector_start(n, inc) + static_cast<std::ptrdiff_t>(i) * inc);
 }
 
 // The array holding `values` with increment inc (gaps `fill`); with inc = 0,
@@ -118,6 +118,17 @@ inline std::vector<float> spread(const std::vector<float>& values, int inc, floa
   const int n = static_cast<int>(values.size());
   std::vector<float> array(array_extent(n, inc), fill);
   for (int i = n - 1; i >= 0; --i) {
+    array[vector_position(n, inc, i)] = values[i];
+  }
+  return array;
+}
+
+// The array holding `values` with increment inc, its gaps and two elements
+// of padding random; with inc = 0, the single element holds the last value.
+inline std::vector<float> strided(const std::vector<float>& values, int inc, test_random& random) {
+  const int n = static_cast<int>(values.size());
+  std::vector<float> array = random.values(array_extent(n, inc) + 2);
+  for (int i = 0; i < n; ++i) {
     array[vector_position(n, inc, i)] = values[i];
   }
   return array;

@@ -13,8 +13,9 @@
 
 #include "level2/internal/lsame.hpp"
 #include "level2/internal/storage.hpp"
-#include "level2/level2.h"
-#include "level2/test/kernel_set.hpp"
+#include <kestrun/level2.h>
+#include <kestrun/level2_kernel_set.h>
+#include "level2/test/plain_conventions.hpp"
 #include "level2/test/plain_triangular_loops.hpp"
 #include "level2/test/plain_update_loops.hpp"
 
@@ -23,15 +24,9 @@ namespace kestrun::level2::test::plain {
 using kestrun::level2::fortran_length;
 using kestrun::level2::internal::is_one;
 using kestrun::level2::internal::is_zero;
-using position = std::ptrdiff_t;
 
 inline bool same(const char* option, fortran_length length, const char* literal) {
   return kestrun::level2::internal::lsame(option, length, literal);
-}
-
-// Start position, from 1, of a vector of length n with increment inc.
-inline position start(int n, int inc) {
-  return inc > 0 ? 1 : 1 - static_cast<position>(n - 1) * inc;
 }
 
 // The beta pass over leny elements of y from position ky (from 1).

@@ -13,7 +13,8 @@
 #include <cstddef>
 
 #include "level2/internal/lsame.hpp"
-#include "level2/level2.h"
+#include <kestrun/level2.h>
+#include "level2/test/plain_conventions.hpp"
 
 namespace kestrun::level2::test::plain {
 
@@ -21,12 +22,7 @@ namespace triangular_detail {
 
 using kestrun::level2::fortran_length;
 using kestrun::level2::internal::lsame;
-using pos = std::ptrdiff_t;
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wfloat-equal"
-inline bool nonzero(float v) { return v != 0.0f; }
-#pragma GCC diagnostic pop
+using pos = position;
 
 inline bool options_valid(const char* uplo, fortran_length ul, const char* trans, fortran_length tl,
                           const char* diag, fortran_length dl) {
@@ -34,8 +30,6 @@ inline bool options_valid(const char* uplo, fortran_length ul, const char* trans
          (lsame(trans, tl, "N") || lsame(trans, tl, "T") || lsame(trans, tl, "C")) &&
          (lsame(diag, dl, "U") || lsame(diag, dl, "N"));
 }
-
-inline pos start(int n, int inc) { return inc > 0 ? 1 : 1 - static_cast<pos>(n - 1) * inc; }
 
 }  // namespace triangular_detail
 

@@ -12,7 +12,8 @@
 #include <cstddef>
 
 #include "level2/internal/lsame.hpp"
-#include "level2/level2.h"
+#include <kestrun/level2.h>
+#include "level2/test/plain_conventions.hpp"
 
 namespace kestrun::level2::test::plain {
 
@@ -20,14 +21,7 @@ namespace update_detail {
 
 using kestrun::level2::fortran_length;
 using kestrun::level2::internal::lsame;
-using pos = std::ptrdiff_t;
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wfloat-equal"
-inline bool nonzero(float v) { return v != 0.0f; }
-#pragma GCC diagnostic pop
-
-inline pos start(int n, int inc) { return inc > 0 ? 1 : 1 - static_cast<pos>(n - 1) * inc; }
+using pos = position;
 
 inline bool uplo_valid(const char* uplo, fortran_length ul) {
   return lsame(uplo, ul, "U") || lsame(uplo, ul, "L");

@@ -11,6 +11,9 @@ namespace {
 const char* const uplo_options[] = {"U", "L"};
 // Order 80 has runs of 32 rows whose band columns all lie inside the matrix.
 const int orders[] = {1, 4, 9, 17, 33, 80};
+// Wide bands at orders where the eight-lane band paths run whole tiles of
+// eight rows and columns inside the band, away from its edges.
+const int wide_band_orders[] = {48, 120};
 
 struct scalar_kinds {
   int alpha;  // 0 = zero, 1 = one, 2 = random non-zero
@@ -31,12 +34,13 @@ std::string describe(const char* uplo, int n, int incx, int incy, float alpha, f
 // Calls call(uplo, n, extra, incx, incy, alpha, beta, x, y) over the grid and
 // records y, the matrix array and x.
 template <typename Call>
-std::vector<call_record> symmetric_grid(std::uint64_t seed, std::span<const int> extras,
-                                        Call call) {
+std::vector<call_record> symmetric_grid(std::uint64_t seed, grid_values values,
+                                        std::span<const int> grid_orders,
+                                        std::span<const int> extras, Call call) {
   std::vector<call_record> records;
-  test_random random(seed);
+  test_random random(seed, values);
   for (const char* uplo : uplo_options) {
-    for (const int n : orders) {
+    for (const int n : grid_orders) {
       for (const int extra : extras) {
         for (int incx : grid_increments) {
           for (int incy : grid_increments) {
@@ -65,11 +69,11 @@ const int no_extra[] = {0};
 
 }  // namespace
 
-std::vector<call_record> ssymv_grid(const kernel_set& kernels) {
+std::vector<call_record> ssymv_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.ssymv == nullptr) {
     return {};
   }
-  return symmetric_grid(21, no_extra,
+  return symmetric_grid(21, values, orders, no_extra,
                         [&](test_random& random, const char* uplo, int n, int, const float* alpha,
                             std::vector<float>& x, int incx, const float* beta,
                             std::vector<float>& y, int incy, std::vector<float>& a) {
@@ -81,14 +85,16 @@ std::vector<call_record> ssymv_grid(const kernel_set& kernels) {
                         });
 }
 
-std::vector<call_record> ssbmv_grid(const kernel_set& kernels) {
+namespace {
+
+// ssbmv on a band of k off-diagonals (k < 0: n - 1; clipped to n - 1).
+std::vector<call_record> ssbmv_calls(const kernel_set& kernels, std::uint64_t seed,
+                                     grid_values values, std::span<const int> grid_orders,
+                                     std::span<const int> widths) {
   if (kernels.ssbmv == nullptr) {
     return {};
   }
-  // Band widths as a share of the order: 0, 2, 9 and n-1 off-diagonals
-  // (clipped to n-1).
-  const int widths[] = {0, 2, 9, -1};
-  return symmetric_grid(22, widths,
+  return symmetric_grid(seed, values, grid_orders, widths,
                         [&](test_random& random, const char* uplo, int n, int width,
                             const float* alpha, std::vector<float>& x, int incx, const float* beta,
                             std::vector<float>& y, int incy, std::vector<float>& a) {
@@ -101,11 +107,24 @@ std::vector<call_record> ssbmv_grid(const kernel_set& kernels) {
                         });
 }
 
-std::vector<call_record> sspmv_grid(const kernel_set& kernels) {
+}  // namespace
+
+std::vector<call_record> ssbmv_grid(const kernel_set& kernels, grid_values values) {
+  // Band widths as a share of the order: 0, 2, 9 and n-1 off-diagonals.
+  const int widths[] = {0, 2, 9, -1};
+  return ssbmv_calls(kernels, 22, values, orders, widths);
+}
+
+std::vector<call_record> ssbmv_wide_band_grid(const kernel_set& kernels, grid_values values) {
+  const int widths[] = {15, 32, 47};
+  return ssbmv_calls(kernels, 24, values, wide_band_orders, widths);
+}
+
+std::vector<call_record> sspmv_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.sspmv == nullptr) {
     return {};
   }
-  return symmetric_grid(23, no_extra,
+  return symmetric_grid(23, values, orders, no_extra,
                         [&](test_random& random, const char* uplo, int n, int, const float* alpha,
                             std::vector<float>& x, int incx, const float* beta,
                             std::vector<float>& y, int incy, std::vector<float>& a) {

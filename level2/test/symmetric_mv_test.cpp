@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "level2/level2.h"
+#include <kestrun/level2.h>
+#include <kestrun/level2_storage_forms.h>
+#include "level2/test/matrix_forms.hpp"
+#include "level2/test/no_effect_cases.hpp"
 #include "level2/test/test_data.hpp"
 
 namespace kestrun::level2::test {
@@ -24,7 +27,7 @@ std::string text(const Parts&... parts) {
   return out.str();
 }
 
-enum class storage { full, band, packed };
+using storage = level2::storage_form;
 
 const char* name_of(storage s) {
   return s == storage::full ? "ssymv" : s == storage::band ? "ssbmv" : "sspmv";
@@ -135,20 +138,6 @@ struct symmetric_matrix {
   }
 };
 
-std::size_t element_position(int i, int n, int inc) {
-  const long start = inc > 0 ? 0 : -static_cast<long>(n - 1) * inc;
-  return static_cast<std::size_t>(start + static_cast<long>(i - 1) * inc);
-}
-
-std::vector<float> strided(const std::vector<float>& logical, int inc, test_random& random) {
-  const int n = static_cast<int>(logical.size());
-  std::vector<float> v = random.values(1 + static_cast<std::size_t>(n - 1) * std::abs(inc) + 2);
-  for (int i = 1; i <= n; ++i) {
-    v[element_position(i, n, inc)] = logical[i - 1];
-  }
-  return v;
-}
-
 struct no_effect_case {
   const char* what;
   symmetric_call call;
@@ -176,28 +165,10 @@ const no_effect_case no_effect_cases[] = {
 };
 
 TEST(SymmetricMv, CallsWithoutEffectLeaveEveryArrayUntouched) {
-  test_random random(1);
-  for (const no_effect_case& c : no_effect_cases) {
-    SCOPED_TRACE(c.what);
-    const std::vector<float> a = random.values(64);
-    const std::vector<float> x = random.values(16);
-    std::vector<float> y = random.values(16);
-    y[1] = quiet_nan();
-    const std::vector<float> y_before = y;
-
-    c.call.run(a.data(), x.data(), y.data());
-
-    EXPECT_TRUE(same_bits(y, y_before));
-  }
+  expect_arrays_untouched(no_effect_cases, 1);
 }
 
-TEST(SymmetricMv, InvalidCallsReadNoArray) {
-  for (const no_effect_case& c : no_effect_cases) {
-    SCOPED_TRACE(c.what);
-
-    c.call.run(nullptr, nullptr, nullptr);  // any access would fault
-  }
-}
+TEST(SymmetricMv, InvalidCallsReadNoArray) { expect_no_array_read(no_effect_cases); }
 
 TEST(SymmetricMv, AlphaZeroBetaZeroClearsYWithoutReadingAorX) {
   for (const storage form : {storage::full, storage::band, storage::packed}) {
@@ -234,6 +205,41 @@ TEST(SymmetricMv, ZeroElementOfXDoesNotSkipItsColumn) {
 
       EXPECT_TRUE(std::isnan(y[1]));
     }
+  }
+}
+
+// ssbmv "U", n = 2, k = 1, lda = 2, beta = 1, unit increments: x(2) is zero,
+// and column 2 still adds its term to y(1), as the column loop does.
+struct zero_column_case {
+  const char* what;
+  float alpha;
+  float a12;
+  float x[2];
+  float y[2];
+  float expected_y1;
+};
+const zero_column_case zero_column_cases[] = {
+    // y(1) = -0 + (-1*+0)*a11 + (-1)*0 = -0, then + (-1*-0)*a12 = +0.
+    {"signed zero", -1.0f, 1.0f, {0.0f, -0.0f}, {-0.0f, 0.0f}, 0.0f},
+    // (1*+0)*Inf is NaN.
+    {"infinity", 1.0f, INFINITY, {0.0f, 0.0f}, {0.0f, 0.0f}, quiet_nan()},
+};
+
+TEST(SymmetricMv, UpperBandColumnOfAZeroXElementStillAddsItsTerm) {
+  for (const zero_column_case& c : zero_column_cases) {
+    SCOPED_TRACE(c.what);
+    const int n = 2;
+    const int k = 1;
+    const int lda = 2;
+    const int inc = 1;
+    const float beta = 1.0f;
+    // Column 1: an element outside the band, then a11; column 2: a12, a22.
+    const float a[] = {-1234.5f, 1.0f, c.a12, 1.0f};
+    float y[] = {c.y[0], c.y[1]};
+
+    ssbmv_("U", &n, &k, &c.alpha, a, &lda, c.x, &inc, &beta, y, &inc, 1);
+
+    EXPECT_EQ(compared_bits(y[0]), compared_bits(c.expected_y1));
   }
 }
 
@@ -317,7 +323,7 @@ TEST(SymmetricMv, AgreesWithDoublePrecisionAndNeverReadsTheOtherTriangle) {
                 (sh.n + 4) * unit_roundoff *
                     (std::abs(call.alpha) * magnitude + std::abs(call.beta * y_logical[i])) +
                 1e-37;
-            const std::size_t p = element_position(i + 1, sh.n, incy);
+            const std::size_t p = vector_position(sh.n, incy, i);
             is_element[p] = true;
             EXPECT_NEAR(y[p], expected, bound) << "y(" << i + 1 << ")";
           }

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "level2/level2.h"
-#include "level2/test/kernel_set.hpp"
+#include <kestrun/level2_kernel_set.h>
 #include "level2/test/matrix_forms.hpp"
 #include "level2/test/test_data.hpp"
 

@@ -5,12 +5,13 @@
 
 #include "level2/test/kernel_grids.hpp"
 #include "level2/test/matrix_forms.hpp"
+#include <kestrun/level2_storage_forms.h>
 #include "level2/test/test_data.hpp"
 
 namespace kestrun::level2::test {
 namespace {
 
-enum class storage { full, band, packed };
+using storage = level2::storage_form;
 
 // Orders around the fast paths' block of eight columns and four rows, and
 // beyond the column length (64) from which the "N" forms go in blocks.
@@ -35,9 +36,10 @@ std::vector<int> band_widths(int n) {
 // diagonal. Elements the kernel must not read, and the padding after x,
 // hold NaN.
 template <class Call>
-std::vector<call_record> triangular_grid(storage form, bool solve, std::uint64_t seed, Call call) {
+std::vector<call_record> triangular_grid(storage form, bool solve, std::uint64_t seed,
+                                         grid_values values, Call call) {
   std::vector<call_record> records;
-  test_random random(seed);
+  test_random random(seed, values);
   for (int n : orders) {
     const std::vector<int> widths = form == storage::band ? band_widths(n) : std::vector<int>{0};
     for (int k : widths) {
@@ -74,62 +76,62 @@ std::vector<call_record> triangular_grid(storage form, bool solve, std::uint64_t
 
 }  // namespace
 
-std::vector<call_record> strmv_grid(const kernel_set& kernels) {
+std::vector<call_record> strmv_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.strmv == nullptr) {
     return {};
   }
   return triangular_grid(
-      storage::full, false, 21,
+      storage::full, false, 21, values,
       [&](const char* u, const char* t, const char* d, int n, int, float* a, int lda, float* x,
           int incx) { kernels.strmv(u, t, d, &n, a, &lda, x, &incx, 1, 1, 1); });
 }
 
-std::vector<call_record> stbmv_grid(const kernel_set& kernels) {
+std::vector<call_record> stbmv_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.stbmv == nullptr) {
     return {};
   }
   return triangular_grid(
-      storage::band, false, 22,
+      storage::band, false, 22, values,
       [&](const char* u, const char* t, const char* d, int n, int k, float* a, int lda, float* x,
           int incx) { kernels.stbmv(u, t, d, &n, &k, a, &lda, x, &incx, 1, 1, 1); });
 }
 
-std::vector<call_record> stpmv_grid(const kernel_set& kernels) {
+std::vector<call_record> stpmv_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.stpmv == nullptr) {
     return {};
   }
   return triangular_grid(
-      storage::packed, false, 23,
+      storage::packed, false, 23, values,
       [&](const char* u, const char* t, const char* d, int n, int, float* a, int, float* x,
           int incx) { kernels.stpmv(u, t, d, &n, a, x, &incx, 1, 1, 1); });
 }
 
-std::vector<call_record> strsv_grid(const kernel_set& kernels) {
+std::vector<call_record> strsv_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.strsv == nullptr) {
     return {};
   }
   return triangular_grid(
-      storage::full, true, 24,
+      storage::full, true, 24, values,
       [&](const char* u, const char* t, const char* d, int n, int, float* a, int lda, float* x,
           int incx) { kernels.strsv(u, t, d, &n, a, &lda, x, &incx, 1, 1, 1); });
 }
 
-std::vector<call_record> stbsv_grid(const kernel_set& kernels) {
+std::vector<call_record> stbsv_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.stbsv == nullptr) {
     return {};
   }
   return triangular_grid(
-      storage::band, true, 25,
+      storage::band, true, 25, values,
       [&](const char* u, const char* t, const char* d, int n, int k, float* a, int lda, float* x,
           int incx) { kernels.stbsv(u, t, d, &n, &k, a, &lda, x, &incx, 1, 1, 1); });
 }
 
-std::vector<call_record> stpsv_grid(const kernel_set& kernels) {
+std::vector<call_record> stpsv_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.stpsv == nullptr) {
     return {};
   }
   return triangular_grid(
-      storage::packed, true, 26,
+      storage::packed, true, 26, values,
       [&](const char* u, const char* t, const char* d, int n, int, float* a, int, float* x,
           int incx) { kernels.stpsv(u, t, d, &n, a, x, &incx, 1, 1, 1); });
 }

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "level2/level2.h"
-#include "level2/test/kernel_set.hpp"
+#include <kestrun/level2_kernel_set.h>
 #include "level2/test/matrix_forms.hpp"
+#include <kestrun/level2_storage_forms.h>
 #include "level2/test/test_data.hpp"
 
 namespace kestrun::level2::test {
 namespace {
 
-enum class storage { full, band, packed };
+using storage = level2::storage_form;
 
 struct triangular_kernel {
   const char* name;

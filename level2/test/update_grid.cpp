@@ -29,9 +29,9 @@ std::vector<float> padded_vector(test_random& random, int n, int inc) {
 // triangle not named and the padding rows hold NaN.
 template <class Call>
 std::vector<call_record> symmetric_update_grid(bool packed, bool rank2, std::uint64_t seed,
-                                               Call call) {
+                                               grid_values values, Call call) {
   std::vector<call_record> records;
-  test_random random(seed);
+  test_random random(seed, values);
   const std::vector<int> y_increments =
       rank2 ? std::vector<int>(std::begin(grid_increments), std::end(grid_increments))
             : std::vector<int>{1};
@@ -67,12 +67,12 @@ std::vector<call_record> symmetric_update_grid(bool packed, bool rank2, std::uin
 
 }  // namespace
 
-std::vector<call_record> sger_grid(const kernel_set& kernels) {
+std::vector<call_record> sger_grid(const kernel_set& kernels, grid_values values) {
   std::vector<call_record> records;
   if (kernels.sger == nullptr) {
     return records;
   }
-  test_random random(31);
+  test_random random(31, values);
   for (int m : orders) {
     for (int n : {1, 3, 8, 21}) {
       const int lda = m + 3;
@@ -105,43 +105,43 @@ std::vector<call_record> sger_grid(const kernel_set& kernels) {
   return records;
 }
 
-std::vector<call_record> ssyr_grid(const kernel_set& kernels) {
+std::vector<call_record> ssyr_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.ssyr == nullptr) {
     return {};
   }
   return symmetric_update_grid(
-      false, false, 32,
+      false, false, 32, values,
       [&](const char* uplo, int n, float alpha, float* x, int incx, float*, int, float* a,
           int lda) { kernels.ssyr(uplo, &n, &alpha, x, &incx, a, &lda, 1); });
 }
 
-std::vector<call_record> sspr_grid(const kernel_set& kernels) {
+std::vector<call_record> sspr_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.sspr == nullptr) {
     return {};
   }
   return symmetric_update_grid(
-      true, false, 33,
+      true, false, 33, values,
       [&](const char* uplo, int n, float alpha, float* x, int incx, float*, int, float* a, int) {
         kernels.sspr(uplo, &n, &alpha, x, &incx, a, 1);
       });
 }
 
-std::vector<call_record> ssyr2_grid(const kernel_set& kernels) {
+std::vector<call_record> ssyr2_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.ssyr2 == nullptr) {
     return {};
   }
   return symmetric_update_grid(
-      false, true, 34,
+      false, true, 34, values,
       [&](const char* uplo, int n, float alpha, float* x, int incx, float* y, int incy, float* a,
           int lda) { kernels.ssyr2(uplo, &n, &alpha, x, &incx, y, &incy, a, &lda, 1); });
 }
 
-std::vector<call_record> sspr2_grid(const kernel_set& kernels) {
+std::vector<call_record> sspr2_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.sspr2 == nullptr) {
     return {};
   }
   return symmetric_update_grid(
-      true, true, 35,
+      true, true, 35, values,
       [&](const char* uplo, int n, float alpha, float* x, int incx, float* y, int incy, float* a,
           int) { kernels.sspr2(uplo, &n, &alpha, x, &incx, y, &incy, a, 1); });
 }

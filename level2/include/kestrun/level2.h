@@ -1,5 +1,5 @@
 // The sixteen single-precision Level 2 kernels, declared with the Fortran
-// calling convention of this platform, for C++ callers.
+// calling convention of this platform, for C and C++ callers.
 //
 // Every argument is passed by address. Each option argument (TRANS, UPLO,
 // DIAG) is a character string whose length follows as a hidden argument at the
@@ -9,21 +9,26 @@
 // lengths, or garbage, are served as long as the option is one character.
 //
 // Invalid arguments: the kernel returns at once, every argument unchanged,
-// nothing reported. Matrices are column-major; element (i, j) of A is
+// nothing reported. Valid are: options among the literals each takes ("N",
+// "T", "C"; "U", "L"; "U", "N"), upper case; M and N above zero; LDA at least
+// M (sgemv, sger), N (full storage of order N), KL+KU+1 (sgbmv) or K+1
+// (ssbmv, stbmv, stbsv). The band kernels differ in one point: ssbmv also
+// requires K < N, while sgbmv sets no upper bound on KL and KU nor stbmv and
+// stbsv on K, whose loops clip a band wider than the matrix. Increments are
+// never tested; 0 is accepted. Matrices are column-major; element (i, j) of A is
 // a[(j-1)*lda + (i-1)]. Packed storage, upper, n = 3: a11 a12 a22 a13 a23 a33;
 // lower, n = 3: a11 a21 a31 a22 a32 a33.
-#ifndef KESTRUN_LEVEL2_LEVEL2_H
-#define KESTRUN_LEVEL2_LEVEL2_H
+#ifndef KESTRUN_LEVEL2_H
+#define KESTRUN_LEVEL2_H
 
-#include <cstddef>
+#include <stddef.h>
 
-namespace kestrun::level2 {
-// Type of a hidden string length, as gfortran passes it.
-using fortran_length = std::size_t;
-}  // namespace kestrun::level2
-
+#ifdef __cplusplus
 extern "C" {
-using kestrun_fortran_length = kestrun::level2::fortran_length;
+#endif
+
+// Type of a hidden string length, as gfortran passes it.
+typedef size_t kestrun_fortran_length;
 
 // y := alpha*op(A)*x + beta*y, A m-by-n in full storage.
 void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a,
@@ -87,9 +92,13 @@ void ssyr2_(const char* uplo, const int* n, const float* alpha, const float* x, 
 // A := alpha*x*y' + alpha*y*x' + A, A symmetric, packed.
 void sspr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
             const float* y, const int* incy, float* ap, kestrun_fortran_length uplo_len);
-}
+
+#ifdef __cplusplus
+}  // extern "C"
 
 namespace kestrun::level2 {
+using fortran_length = kestrun_fortran_length;
+
 // Pointer types of the kernels, so that a caller can hold a set of them and a
 // test can put a faulty kernel in the place of a real one.
 using sgemv_fn = decltype(&sgemv_);
@@ -109,5 +118,6 @@ using sspr_fn = decltype(&sspr_);
 using ssyr2_fn = decltype(&ssyr2_);
 using sspr2_fn = decltype(&sspr2_);
 }  // namespace kestrun::level2
+#endif
 
-#endif  // KESTRUN_LEVEL2_LEVEL2_H
+#endif  // KESTRUN_LEVEL2_H
