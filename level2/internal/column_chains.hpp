@@ -25,6 +25,9 @@
 
 namespace kestrun::level2::internal {
 
+// The two kinds of triangular kernel that the loops of several columns serve.
+enum class triangular_operation { product, solve };
+
 enum class chain_sign { add, subtract };
 
 // Whether the chains of bulk_chains read one x (shared: every x[c] is x[0],

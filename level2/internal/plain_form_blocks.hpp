@@ -32,8 +32,6 @@
 
 namespace kestrun::level2::internal {
 
-enum class triangular_operation { product, solve };
-
 // Columns shorter than this go one at a time: in a narrow band the rows at a
 // block's edges, element by element, cost more than the shared rows gain.
 inline constexpr index blocked_column_length = 64;

@@ -1,24 +1,23 @@
 // The entry steps of the six triangular kernels, shared by the products and
 // the solves: decode UPLO, TRANS and DIAG, test the validity condition of the
-// storage form, and hand the typed values to the kernel's routine `run`.
+// storage form, and hand the typed values to the loops of the operation
+// (triangle_paths); a band's kernel tries its own paths first.
 #ifndef KESTRUN_LEVEL2_INTERNAL_TRIANGULAR_ENTRIES_HPP
 #define KESTRUN_LEVEL2_INTERNAL_TRIANGULAR_ENTRIES_HPP
 
 #include "level2/internal/arguments.hpp"
+#include "level2/internal/column_chains.hpp"
+#include "level2/internal/triangle_paths.hpp"
 #include "level2/internal/triangle_storage.hpp"
 
 namespace kestrun::level2::internal {
 
-// run(triangle, a, x, incx, options) of a triangle description.
-template <class Triangle>
-using triangular_routine = void (*)(const Triangle&, const float*, float*, int, triangular_options);
-
-// run(options, n, k, a, lda, x, incx) of a band (which picks its own paths).
-using band_triangular_routine = void (*)(triangular_options, int, int, const float*, int, float*,
-                                         int);
+// wide(options, n, k, a, lda, x): a band kernel's own paths for unit
+// increment; false, having done nothing, where they do not serve.
+using band_wide_paths = bool (*)(triangular_options, int, int, const float*, int, float*);
 
 // strmv, strsv: order n in full storage.
-template <triangular_routine<full_triangle> run>
+template <triangular_operation operation>
 void full_triangular_entry(const char* uplo, const char* trans, const char* diag, const int* n,
                            const float* a, const int* lda, float* x, const int* incx,
                            fortran_length uplo_len, fortran_length trans_len,
@@ -27,11 +26,11 @@ void full_triangular_entry(const char* uplo, const char* trans, const char* diag
   if (!options || !square_is_valid(*n, *lda)) {
     return;
   }
-  run(full_triangle(options->upper, *n, *lda), a, x, *incx, *options);
+  triangle_paths<operation>(full_triangle(options->upper, *n, *lda), a, x, *incx, *options);
 }
 
 // stbmv, stbsv: order n, band of k off-diagonals.
-template <band_triangular_routine run>
+template <triangular_operation operation, band_wide_paths wide>
 void band_triangular_entry(const char* uplo, const char* trans, const char* diag, const int* n,
                            const int* k, const float* a, const int* lda, float* x, const int* incx,
                            fortran_length uplo_len, fortran_length trans_len,
@@ -40,11 +39,14 @@ void band_triangular_entry(const char* uplo, const char* trans, const char* diag
   if (!options || !triangular_band_is_valid(*n, *k, *lda)) {
     return;
   }
-  run(*options, *n, *k, a, *lda, x, *incx);
+  if (*incx == 1 && wide(*options, *n, *k, a, *lda, x)) {
+    return;
+  }
+  triangle_paths<operation>(band_triangle(options->upper, *n, *k, *lda), a, x, *incx, *options);
 }
 
 // stpmv, stpsv: order n, packed.
-template <triangular_routine<packed_triangle> run>
+template <triangular_operation operation>
 void packed_triangular_entry(const char* uplo, const char* trans, const char* diag, const int* n,
                              const float* ap, float* x, const int* incx, fortran_length uplo_len,
                              fortran_length trans_len, fortran_length diag_len) {
@@ -52,7 +54,7 @@ void packed_triangular_entry(const char* uplo, const char* trans, const char* di
   if (!options || !packed_is_valid(*n)) {
     return;
   }
-  run(packed_triangle(options->upper, *n), ap, x, *incx, *options);
+  triangle_paths<operation>(packed_triangle(options->upper, *n), ap, x, *incx, *options);
 }
 
 }  // namespace kestrun::level2::internal
