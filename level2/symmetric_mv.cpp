@@ -48,148 +48,6 @@ void upper_general(int n, float alpha, const float* x, int incx, float* y, int i
   }
 }
 
-// Interior sweeps of a band with k >= columns_per_sweep off-diagonals, where
-// every column of the sweep holds all k of them. The dot products need no y
-// and go first, by band rows (add_shifted_column_dots); the y updates follow
-// in the order of the one-column loops, the rows that not all the sweep's
-// columns reach taken row by row.
-
-// Columns j .. j+width-1 (from 1) of a band sweep: each column's pointer,
-// the rows of its y update (rows(jc)), temp1 = alpha*x(jc), and temp2, its
-// dot product with x over the k band rows from row dots_from(jc), taken
-// first.
-template <int width>
-struct band_sweep {
-  column_block<width> block;
-  float temp1[width];
-  float temp2[width] = {};
-
-  template <typename Column, typename Rows, typename DotsFrom>
-  band_sweep(index j, int k, float alpha, const float* x, Column column, Rows rows,
-             DotsFrom dots_from) {
-    const float* starts[width];
-    for (int c = 0; c < width; ++c) {
-      const index jc = j + c;
-      block.column[c] = column(jc);
-      block.rows[c] = rows(jc);
-      starts[c] = block.column[c] + dots_from(jc);
-      temp1[c] = alpha * x[jc - 1];
-    }
-    add_shifted_column_dots<width>(starts, k, x + dots_from(j), temp2);
-  }
-};
-
-// Upper band, columns j .. j+width-1 with j-1-k >= 0 (rows from 0).
-template <int width, typename Column>
-void upper_band_sweep(index j, int k, float alpha, const float* x, float* y, Column column) {
-  band_sweep<width> sweep(
-      j, k, alpha, x, column,
-      [&](index jc) {
-        return row_range{jc - 1 - k, j - 1};
-      },
-      [k](index jc) { return jc - 1 - k; });
-  const column_block<width>& block = sweep.block;
-  const float* temp1 = sweep.temp1;
-  const float* temp2 = sweep.temp2;
-  add_scaled_columns(block, temp1, y);
-  // The sweep's own triangle: row j-1+t first takes column j+t's diagonal
-  // term, then the terms of the later columns.
-  for (int t = 0; t < width; ++t) {
-    const index r = j - 1 + t;
-    float y_r = y[r] + temp1[t] * block.column[t][r] + alpha * temp2[t];
-    for (int c = t + 1; c < width; ++c) {
-      y_r = y_r + temp1[c] * block.column[c][r];
-    }
-    y[r] = y_r;
-  }
-}
-
-// Lower band, columns j .. j+width-1 with j+width-1+k <= n (rows from 0).
-template <int width, typename Column>
-void lower_band_sweep(index j, int k, float alpha, const float* x, float* y, Column column) {
-  const index below = j + width - 1;  // first row below the sweep's triangle
-  band_sweep<width> sweep(
-      j, k, alpha, x, column,
-      [&](index jc) {
-        return row_range{below, jc + k};
-      },
-      [](index jc) { return jc; });
-  const column_block<width>& block = sweep.block;
-  const float* temp1 = sweep.temp1;
-  const float* temp2 = sweep.temp2;
-  // The sweep's own triangle: row j-1+t takes the terms of the earlier
-  // columns, then column j+t's diagonal term.
-  for (int t = 0; t < width; ++t) {
-    const index r = j - 1 + t;
-    float y_r = y[r];
-    for (int c = 0; c < t; ++c) {
-      y_r = y_r + temp1[c] * block.column[c][r];
-    }
-    y[r] = y_r + temp1[t] * block.column[t][r];
-  }
-  add_scaled_columns(block, temp1, y);
-  for (int c = 0; c < width; ++c) {
-    y[j + c - 1] = y[j + c - 1] + alpha * temp2[c];
-  }
-}
-
-// Upper triangle with unit increments: columns go in sweeps of
-// columns_per_sweep over the rows above the sweep's first column; the
-// triangle that the sweep's columns share with their diagonals follows column
-// by column, in the order of the one-column loop.
-// band_k is the band's number of off-diagonals, or -1 for a full triangle.
-template <typename Column, typename FirstRow>
-void upper_unit(int n, float alpha, const float* x, float* y, Column column, FirstRow first_row,
-                int band_k) {
-  constexpr int width = columns_per_sweep;
-  index j = 1;
-  for (; j + width - 1 <= n; j += width) {
-    if (band_k >= width && j - 1 - band_k >= 0) {
-      upper_band_sweep<width>(j, band_k, alpha, x, y, column);
-      continue;
-    }
-    column_block<width> block;
-    float temp1[width];
-    float temp2[width] = {};
-    for (int c = 0; c < width; ++c) {
-      block.column[c] = column(j + c);
-      block.rows[c] = {first_row(j + c), j - 1};
-      temp1[c] = alpha * x[j + c - 1];
-    }
-    if (has_common_rows(block)) {
-      add_scaled_columns_and_dots(block, temp1, y, x, temp2);
-    } else {
-      for (int c = 0; c < width; ++c) {
-        for (index r = block.rows[c].first; r < j - 1; ++r) {
-          y[r] = y[r] + temp1[c] * block.column[c][r];
-          temp2[c] = temp2[c] + block.column[c][r] * x[r];
-        }
-      }
-    }
-    for (int c = 0; c < width; ++c) {
-      const index jc = j + c;
-      const float* a_j = block.column[c];
-      const float t1 = temp1[c];
-      float t2 = temp2[c];
-      for (index r = std::max(block.rows[c].first, j - 1); r < jc - 1; ++r) {
-        y[r] = y[r] + t1 * a_j[r];
-        t2 = t2 + a_j[r] * x[r];
-      }
-      y[jc - 1] = y[jc - 1] + t1 * a_j[jc - 1] + alpha * t2;
-    }
-  }
-  for (; j <= n; ++j) {
-    const float temp1 = alpha * x[j - 1];
-    float temp2 = 0.0f;
-    const float* a_j = column(j);
-    for (index r = first_row(j); r < j - 1; ++r) {
-      y[r] = y[r] + temp1 * a_j[r];
-      temp2 = temp2 + a_j[r] * x[r];
-    }
-    y[j - 1] = y[j - 1] + temp1 * a_j[j - 1] + alpha * temp2;
-  }
-}
-
 // Lower triangle, columns from_column to n left to right. The off-diagonal
 // rows (from 0) of column j are [j, rows_end(j)).
 template <typename Column, typename RowsEnd>
@@ -216,66 +74,188 @@ void lower_general(int n, float alpha, const float* x, int incx, float* y, int i
   }
 }
 
-// Lower triangle with unit increments: per sweep, the diagonals and the
-// triangle shared by the sweep's columns go first, column by column; then the
-// rows below the sweep go through all its columns at once; the closing term
-// alpha*temp2 of each diagonal comes last (no later term of the sweep touches
-// those elements).
-// band_k is the band's number of off-diagonals, or -1 for a full triangle.
-template <typename Column, typename RowsEnd>
-void lower_unit(int n, float alpha, const float* x, float* y, Column column, RowsEnd rows_end,
-                int band_k) {
-  constexpr int width = columns_per_sweep;
-  index j = 1;
-  for (; j + width - 1 <= n; j += width) {
-    if (band_k >= width && j + width - 1 + band_k <= n) {
-      lower_band_sweep<width>(j, band_k, alpha, x, y, column);
-      continue;
-    }
-    column_block<width> block;
-    float temp1[width];
-    float temp2[width] = {};
-    const index below = j + width - 1;  // first row (from 0) below the sweep's triangle
+// Columns j .. j+width-1 (from 1) of a sweep: each column's pointer, the
+// rows of its y update (rows(jc)), temp1 = alpha*x(jc), and temp2, its dot
+// product, from 0.
+template <int width>
+struct sweep_columns {
+  column_block<width> block;
+  float temp1[width];
+  float temp2[width] = {};
+
+  template <typename Column, typename Rows>
+  sweep_columns(index j, float alpha, const float* x, Column column, Rows rows) {
     for (int c = 0; c < width; ++c) {
       const index jc = j + c;
-      const float* a_j = column(jc);
-      block.column[c] = a_j;
-      block.rows[c] = {below, rows_end(jc)};
-      const float t1 = alpha * x[jc - 1];
-      float t2 = 0.0f;
-      temp1[c] = t1;
-      y[jc - 1] = y[jc - 1] + t1 * a_j[jc - 1];
-      for (index r = jc; r < std::min(block.rows[c].end, below); ++r) {
-        y[r] = y[r] + t1 * a_j[r];
-        t2 = t2 + a_j[r] * x[r];
-      }
-      temp2[c] = t2;
-    }
-    if (has_common_rows(block)) {
-      add_scaled_columns_and_dots(block, temp1, y, x, temp2);
-    } else {
-      for (int c = 0; c < width; ++c) {
-        for (index r = below; r < block.rows[c].end; ++r) {
-          y[r] = y[r] + temp1[c] * block.column[c][r];
-          temp2[c] = temp2[c] + block.column[c][r] * x[r];
-        }
-      }
-    }
-    for (int c = 0; c < width; ++c) {
-      y[j + c - 1] = y[j + c - 1] + alpha * temp2[c];
+      block.column[c] = column(jc);
+      block.rows[c] = rows(jc);
+      temp1[c] = alpha * x[jc - 1];
     }
   }
-  for (; j <= n; ++j) {
-    const float temp1 = alpha * x[j - 1];
-    float temp2 = 0.0f;
-    const float* a_j = column(j);
-    y[j - 1] = y[j - 1] + temp1 * a_j[j - 1];
-    for (index r = j; r < rows_end(j); ++r) {
-      y[r] = y[r] + temp1 * a_j[r];
-      temp2 = temp2 + a_j[r] * x[r];
-    }
-    y[j - 1] = y[j - 1] + alpha * temp2;
+};
+
+// y(r) := y(r) + temp1(c)*a(r, c) and temp2(c) := temp2(c) + a(r, c)*x(r)
+// over the rows of every column of the sweep: all columns at once where they
+// share rows, otherwise column after column.
+template <int width>
+void add_sweep_terms(sweep_columns<width>& sweep, const float* x, float* y) {
+  const column_block<width>& block = sweep.block;
+  if (has_common_rows(block)) {
+    add_scaled_columns_and_dots(block, sweep.temp1, y, x, sweep.temp2);
+    return;
   }
+  for (int c = 0; c < width; ++c) {
+    for (index r = block.rows[c].first; r < block.rows[c].end; ++r) {
+      y[r] = y[r] + sweep.temp1[c] * block.column[c][r];
+      sweep.temp2[c] = sweep.temp2[c] + block.column[c][r] * x[r];
+    }
+  }
+}
+
+// Interior sweeps of a band with k >= columns_per_sweep off-diagonals, where
+// every column of the sweep holds all k of them: the sweep's columns, temp2
+// their dot products with x over the k band rows from row dots_from(jc) of
+// column jc. The dot products need no y and go first, by band rows
+// (add_shifted_column_dots); the y updates (upper_band_sweep,
+// lower_band_sweep) follow in the order of the one-column loops, the rows
+// that not all the sweep's columns reach taken row by row.
+template <int width, typename Column, typename Rows, typename DotsFrom>
+sweep_columns<width> band_sweep(index j, int k, float alpha, const float* x, Column column,
+                                Rows rows, DotsFrom dots_from) {
+  sweep_columns<width> sweep(j, alpha, x, column, rows);
+  const float* starts[width];
+  for (int c = 0; c < width; ++c) {
+    starts[c] = sweep.block.column[c] + dots_from(j + c);
+  }
+  add_shifted_column_dots<width>(starts, k, x + dots_from(j), sweep.temp2);
+  return sweep;
+}
+
+// Upper band, columns j .. j+width-1 with j-1-k >= 0 (rows from 0).
+template <int width, typename Column>
+void upper_band_sweep(index j, int k, float alpha, const float* x, float* y, Column column) {
+  const auto [block, temp1, temp2] = band_sweep<width>(
+      j, k, alpha, x, column,
+      [&](index jc) {
+        return row_range{jc - 1 - k, j - 1};
+      },
+      [k](index jc) { return jc - 1 - k; });
+  add_scaled_columns(block, temp1, y);
+  // The sweep's own triangle: row j-1+t first takes column j+t's diagonal
+  // term, then the terms of the later columns.
+  for (int t = 0; t < width; ++t) {
+    const index r = j - 1 + t;
+    float y_r = y[r] + temp1[t] * block.column[t][r] + alpha * temp2[t];
+    for (int c = t + 1; c < width; ++c) {
+      y_r = y_r + temp1[c] * block.column[c][r];
+    }
+    y[r] = y_r;
+  }
+}
+
+// Lower band, columns j .. j+width-1 with j+width-1+k <= n (rows from 0).
+template <int width, typename Column>
+void lower_band_sweep(index j, int k, float alpha, const float* x, float* y, Column column) {
+  const index below = j + width - 1;  // first row below the sweep's triangle
+  const auto [block, temp1, temp2] = band_sweep<width>(
+      j, k, alpha, x, column,
+      [&](index jc) {
+        return row_range{below, jc + k};
+      },
+      [](index jc) { return jc; });
+  // The sweep's own triangle: row j-1+t takes the terms of the earlier
+  // columns, then column j+t's diagonal term.
+  for (int t = 0; t < width; ++t) {
+    const index r = j - 1 + t;
+    float y_r = y[r];
+    for (int c = 0; c < t; ++c) {
+      y_r = y_r + temp1[c] * block.column[c][r];
+    }
+    y[r] = y_r + temp1[t] * block.column[t][r];
+  }
+  add_scaled_columns(block, temp1, y);
+  for (int c = 0; c < width; ++c) {
+    y[j + c - 1] = y[j + c - 1] + alpha * temp2[c];
+  }
+}
+
+// Upper triangle with unit increments, columns j .. j+columns_per_sweep-1:
+// the rows above the sweep's first column go through all its columns at
+// once; the triangle that the sweep's columns share with their diagonals
+// follows column by column, in the order of the one-column loop.
+// band_k is the band's number of off-diagonals, or -1 for a full triangle.
+template <typename Column, typename FirstRow>
+void upper_sweep(index j, int band_k, float alpha, const float* x, float* y, Column column,
+                 FirstRow first_row) {
+  constexpr int width = columns_per_sweep;
+  if (band_k >= width && j - 1 - band_k >= 0) {
+    upper_band_sweep<width>(j, band_k, alpha, x, y, column);
+    return;
+  }
+  sweep_columns<width> sweep(j, alpha, x, column, [&](index jc) {
+    return row_range{first_row(jc), j - 1};
+  });
+  add_sweep_terms(sweep, x, y);
+  const column_block<width>& block = sweep.block;
+  for (int c = 0; c < width; ++c) {
+    const index jc = j + c;
+    const float* a_j = block.column[c];
+    const float t1 = sweep.temp1[c];
+    float t2 = sweep.temp2[c];
+    for (index r = std::max(block.rows[c].first, j - 1); r < jc - 1; ++r) {
+      y[r] = y[r] + t1 * a_j[r];
+      t2 = t2 + a_j[r] * x[r];
+    }
+    y[jc - 1] = y[jc - 1] + t1 * a_j[jc - 1] + alpha * t2;
+  }
+}
+
+// Lower triangle with unit increments, columns j .. j+columns_per_sweep-1:
+// the diagonals and the triangle shared by the sweep's columns go first,
+// column by column; then the rows below the sweep go through all its columns
+// at once; the closing term alpha*temp2 of each diagonal comes last (no later
+// term of the sweep touches those elements).
+// band_k is the band's number of off-diagonals, or -1 for a full triangle.
+template <typename Column, typename RowsEnd>
+void lower_sweep(index j, int n, int band_k, float alpha, const float* x, float* y, Column column,
+                 RowsEnd rows_end) {
+  constexpr int width = columns_per_sweep;
+  const index below = j + width - 1;  // first row (from 0) below the sweep's triangle
+  if (band_k >= width && below + band_k <= n) {
+    lower_band_sweep<width>(j, band_k, alpha, x, y, column);
+    return;
+  }
+  sweep_columns<width> sweep(j, alpha, x, column, [&](index jc) {
+    return row_range{below, rows_end(jc)};
+  });
+  const column_block<width>& block = sweep.block;
+  for (int c = 0; c < width; ++c) {
+    const index jc = j + c;
+    const float* a_j = block.column[c];
+    const float t1 = sweep.temp1[c];
+    float t2 = 0.0f;
+    y[jc - 1] = y[jc - 1] + t1 * a_j[jc - 1];
+    for (index r = jc; r < std::min(block.rows[c].end, below); ++r) {
+      y[r] = y[r] + t1 * a_j[r];
+      t2 = t2 + a_j[r] * x[r];
+    }
+    sweep.temp2[c] = t2;
+  }
+  add_sweep_terms(sweep, x, y);
+  for (int c = 0; c < width; ++c) {
+    y[j + c - 1] = y[j + c - 1] + alpha * sweep.temp2[c];
+  }
+}
+
+// sweep(j) for the sweeps of columns_per_sweep columns from column 1 while
+// they lie inside the matrix; returns the number of columns they cover.
+template <typename Sweep>
+index full_sweeps(int n, Sweep sweep) {
+  index j = 1;
+  for (; j + columns_per_sweep - 1 <= n; j += columns_per_sweep) {
+    sweep(j);
+  }
+  return j - 1;
 }
 
 // No wide-vector path: the loops below serve.
@@ -284,8 +264,9 @@ constexpr auto no_wide_path = [](float, const float*, float*) { return index{0};
 // Steps common to the three kernels after their validity test: the quick
 // return, the beta pass, and the loop of the named triangle. With unit
 // increments the triangle goes first to wide(alpha, x, y), which returns the
-// number of leading columns it has done (0: none); the one-column loop does
-// the rest, from the state those columns leave.
+// number of leading columns it has done, or where that does none to the
+// sweeps of columns_per_sweep columns; the one-column loop does the rest,
+// from the state those columns leave.
 template <typename Column, typename FirstRow, typename RowsEnd, typename Wide>
 void symmetric_product(bool upper, int n, float alpha, const float* x, int incx, float beta,
                        float* y, int incy, Column column, FirstRow upper_first_row,
@@ -298,19 +279,20 @@ void symmetric_product(bool upper, int n, float alpha, const float* x, int incx,
     return;
   }
   const bool unit = incx == 1 && incy == 1;
-  const index done = unit ? wide(alpha, x, y) : 0;
+  index done = unit ? wide(alpha, x, y) : 0;
+  if (unit && done == 0) {
+    if (upper) {
+      done = full_sweeps(
+          n, [&](index j) { upper_sweep(j, band_k, alpha, x, y, column, upper_first_row); });
+    } else {
+      done = full_sweeps(
+          n, [&](index j) { lower_sweep(j, n, band_k, alpha, x, y, column, lower_rows_end); });
+    }
+  }
   if (upper) {
-    if (unit && done == 0) {
-      upper_unit(n, alpha, x, y, column, upper_first_row, band_k);
-    } else {
-      upper_general(n, alpha, x, incx, y, incy, column, upper_first_row, done + 1);
-    }
+    upper_general(n, alpha, x, incx, y, incy, column, upper_first_row, done + 1);
   } else {
-    if (unit && done == 0) {
-      lower_unit(n, alpha, x, y, column, lower_rows_end, band_k);
-    } else {
-      lower_general(n, alpha, x, incx, y, incy, column, lower_rows_end, done + 1);
-    }
+    lower_general(n, alpha, x, incx, y, incy, column, lower_rows_end, done + 1);
   }
 }
 

@@ -26,14 +26,6 @@ namespace kestrun::level2::internal {
 
 namespace band_rows_detail {
 
-// An m-by-n band matrix with kl sub- and ku super-diagonals; element (r, c),
-// counted from 0, at a[c*lda + ku + r - c]. kl = -1 leaves out the diagonal
-// of an upper band (array row ku).
-struct general_band {
-  const float* a;
-  index m, n, kl, ku, lda;
-};
-
 // Steps k_begin .. k_end-1 of `blocks` row blocks (see add_row_blocks): block
 // b's elements at step k start at column[b] (advanced by `step` per step),
 // its x element is xs[k + b*lanes]. masked: only the lanes marked by `inside`
@@ -222,8 +214,8 @@ inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, fl
   if (!eight_lanes_available()) {
     return false;
   }
-  // The band without its diagonal: rows j-k .. j-1 of column j.
-  const band_rows_detail::general_band strict{a, n, n, -1, k, lda};
+  // The band without its diagonal (kl = -1): rows j-k .. j-1 of column j.
+  const general_band strict{a, n, n, -1, k, lda};
   band_rows_detail::add_columns_by_rows<false, true>(
       strict, 1.0f, x, x, [=](index r, int rows, float* buffer) {
         for (int t = 0; t < rows; ++t) {
@@ -252,7 +244,7 @@ inline bool symmetric_upper_band_by_rows(int n, int k, float alpha, const float*
   if (!eight_lanes_available()) {
     return false;
   }
-  const band_rows_detail::general_band strict{a, n, n, -1, k, lda};
+  const general_band strict{a, n, n, -1, k, lda};
   band_rows_detail::add_columns_by_rows<true, false>(
       strict, alpha, x, y, [=](index r, int rows, float* buffer) KESTRUN_EIGHT_LANES {
         band_rows_detail::upper_band_dots(k, a, lda, x, r, rows, buffer);

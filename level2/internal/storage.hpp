@@ -43,6 +43,16 @@ constexpr index lower_band_position(index i, index j, index lda) {
   return full_position(1 + i - j, j, lda);
 }
 
+// A band matrix as the wide band paths see it, rows and columns counted from
+// 0: m-by-n with kl sub- and ku super-diagonals, element (r, c) at
+// a[c*lda + ku + r - c]. A lower symmetric band of order n with k
+// off-diagonals is {a, n, n, k, 0, lda}; kl = -1 leaves out the diagonal of an
+// upper band (array row ku).
+struct general_band {
+  const float* a;
+  index m, n, kl, ku, lda;
+};
+
 // Number of elements of a packed triangle of order n, and the position after
 // its last element: n(n+1)/2, computed as (n+1)*n/2.
 constexpr index packed_size(index n) { return (n + 1) * n / 2; }

@@ -32,13 +32,6 @@ namespace kestrun::level2::internal {
 
 namespace symmetric_tiles_detail {
 
-// A lower symmetric band of order n with k off-diagonals, element (r, c),
-// from 0, at a[c*lda + r - c].
-struct lower_band {
-  const float* a;
-  index n, k, lda;
-};
-
 // The lanes of a tile at distance d that hold band elements, element (row
 // lane m, column lane l) lying at e = d + m - l from the diagonal: read[l],
 // the row lanes of column lane l with 0 <= e <= k, which take a row term;
@@ -82,12 +75,13 @@ struct band_lanes {
   }
 };
 
-// Tile (r, c): v[l] := rows r .. r+7 of column c+l (masked: only the band's
-// elements are read, the others are zero); y(r ..) := y(r ..) +
+// Tile (r, c) of the lower band (kl = k, ku = 0: element (r, c) at
+// a[c*(lda-1) + r]): v[l] := rows r .. r+7 of column c+l (masked: only the
+// band's elements are read, the others are zero); y(r ..) := y(r ..) +
 // temp1(c+l)*v[l], l ascending; dots (columns c .. c+7) := dots +
 // a(r+m, c..)*x(r+m), m ascending.
 template <bool masked>
-KESTRUN_EIGHT_LANES inline void add_tile(const lower_band& band, const tile_lanes* lanes, index r,
+KESTRUN_EIGHT_LANES inline void add_tile(const general_band& band, const tile_lanes* lanes, index r,
                                          index c, const float* temp1, const float* x, float* y,
                                          f32x8& dots) {
   const index step = band.lda - 1;
@@ -127,7 +121,7 @@ KESTRUN_EIGHT_LANES inline void add_tile(const lower_band& band, const tile_lane
 // the earlier columns' terms), the tiles below, then each block's
 // y(c ..) + alpha*temp2.
 template <int blocks>
-KESTRUN_EIGHT_LANES inline void add_blocks(const lower_band& band, const band_lanes& lanes,
+KESTRUN_EIGHT_LANES inline void add_blocks(const general_band& band, const band_lanes& lanes,
                                            float alpha, const float* x, float* y, index c) {
   const f32x8 alphas = _mm256_set1_ps(alpha);
   float temp1[blocks][eight_lanes];
@@ -136,7 +130,7 @@ KESTRUN_EIGHT_LANES inline void add_blocks(const lower_band& band, const band_la
     _mm256_storeu_ps(temp1[b], _mm256_mul_ps(alphas, _mm256_loadu_ps(x + c + b * eight_lanes)));
     dots[b] = _mm256_setzero_ps();
   }
-  const index farthest = farthest_tile(band.k);
+  const index farthest = farthest_tile(band.kl);
   const index last_row = c + (blocks - 1) * eight_lanes + farthest;
   for (index r = c; r <= last_row; r += eight_lanes) {
 #pragma GCC unroll 4
@@ -160,11 +154,11 @@ KESTRUN_EIGHT_LANES inline void add_blocks(const lower_band& band, const band_la
   }
 }
 
-KESTRUN_EIGHT_LANES inline index add_band_blocks(const lower_band& band, float alpha,
+KESTRUN_EIGHT_LANES inline index add_band_blocks(const general_band& band, float alpha,
                                                  const float* x, float* y) {
-  const band_lanes lanes(band.k);
+  const band_lanes lanes(band.kl);
   // Column blocks c with c+8 <= end: their tiles reach row c+7+farthest.
-  const index end = band.n - farthest_tile(band.k);
+  const index end = band.n - farthest_tile(band.kl);
   index c = 0;
   for (; c + 2 * eight_lanes <= end; c += 2 * eight_lanes) {
     add_blocks<2>(band, lanes, alpha, x, y, c);
@@ -188,7 +182,7 @@ inline index symmetric_lower_band_tiles(int n, int k, float alpha, const float* 
   if (!eight_lanes_available()) {
     return 0;
   }
-  return symmetric_tiles_detail::add_band_blocks({a, n, k, lda}, alpha, x, y);
+  return symmetric_tiles_detail::add_band_blocks({a, n, n, k, 0, lda}, alpha, x, y);
 }
 
 }  // namespace kestrun::level2::internal
