@@ -254,17 +254,12 @@ TEST(GeneralMv, AgreesWithDoublePrecisionWithinSingleRounding) {
           general_call{trans, s.m, s.n, s.kl, s.ku, lda, alpha, beta, incx, incy}.run(
               a.data(), x.data(), y.data());
 
-          std::vector<bool> is_element(y.size(), false);
           for (int i = 1; i <= leny; ++i) {
             const std::size_t p = vector_position(leny, incy, i - 1);
-            is_element[p] = true;
             EXPECT_NEAR(y[p], expected.value[i - 1], expected.bound[i - 1]) << "y(" << i << ")";
           }
-          for (std::size_t p = 0; p < y.size(); ++p) {
-            if (!is_element[p]) {
-              EXPECT_EQ(bits_of(y[p]), bits_of(y_before[p])) << "gap or padding at " << p;
-            }
-          }
+          EXPECT_EQ(changed_outside_vector(y_before, y, leny, incy), std::vector<std::size_t>{})
+              << "gaps or padding of y";
         }
       }
     }

@@ -143,6 +143,25 @@ inline std::vector<float> gather(const std::vector<float>& array, int n, int inc
   return values;
 }
 
+// Positions of `after`, an array holding a vector of length n with increment
+// inc, that are not the vector's elements (its gaps and padding) and whose
+// bits differ from `before`: empty when a kernel wrote only the vector.
+inline std::vector<std::size_t> changed_outside_vector(const std::vector<float>& before,
+                                                       const std::vector<float>& after, int n,
+                                                       int inc) {
+  std::vector<bool> is_element(after.size(), false);
+  for (int i = 0; i < n; ++i) {
+    is_element[vector_position(n, inc, i)] = true;
+  }
+  std::vector<std::size_t> changed;
+  for (std::size_t p = 0; p < after.size(); ++p) {
+    if (!is_element[p] && bits_of(after[p]) != bits_of(before[p])) {
+      changed.push_back(p);
+    }
+  }
+  return changed;
+}
+
 // A page of floats that can be neither read nor written: a kernel given it
 // crashes on the first access. Lives for the whole test program.
 inline float* inaccessible_floats() {

@@ -308,7 +308,6 @@ TEST(SymmetricMv, AgreesWithDoublePrecisionAndNeverReadsTheOtherTriangle) {
 
           call.run(a.data(), x.data(), y.data());
 
-          std::vector<bool> is_element(y.size(), false);
           for (int i = 0; i < sh.n; ++i) {
             double sum = 0.0;
             double magnitude = 0.0;
@@ -324,14 +323,10 @@ TEST(SymmetricMv, AgreesWithDoublePrecisionAndNeverReadsTheOtherTriangle) {
                     (std::abs(call.alpha) * magnitude + std::abs(call.beta * y_logical[i])) +
                 1e-37;
             const std::size_t p = vector_position(sh.n, incy, i);
-            is_element[p] = true;
             EXPECT_NEAR(y[p], expected, bound) << "y(" << i + 1 << ")";
           }
-          for (std::size_t p = 0; p < y.size(); ++p) {
-            if (!is_element[p]) {
-              EXPECT_EQ(bits_of(y[p]), bits_of(y_before[p])) << "gap or padding at " << p;
-            }
-          }
+          EXPECT_EQ(changed_outside_vector(y_before, y, sh.n, incy), std::vector<std::size_t>{})
+              << "gaps or padding of y";
         }
       }
     }
