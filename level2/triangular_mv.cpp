@@ -2,7 +2,8 @@
 // storage), stbmv (band storage) and stpmv (packed storage).
 //
 // The three kernels share one set of loops over a triangle description
-// (level2/internal/triangle_storage.hpp). Column orders, per form:
+// (level2/internal/triangle_storage.hpp) with the solves
+// (level2/internal/triangle_paths.hpp). Column orders, per form:
 //   "N","U": columns 1 to n, x(j) added into the rows above, then scaled;
 //   "N","L": columns n down to 1, the same below the diagonal;
 //   "T","U": columns n down to 1, x(j) scaled, then the rows above added in,

@@ -2,7 +2,8 @@
 // storage), stbsv (band storage) and stpsv (packed storage).
 //
 // The three kernels share one set of loops over a triangle description
-// (level2/internal/triangle_storage.hpp). Column orders, per form:
+// (level2/internal/triangle_storage.hpp) with the products
+// (level2/internal/triangle_paths.hpp). Column orders, per form:
 //   "N","U": columns n down to 1, x(j) divided, then subtracted from the rows
 //            above (column form of back substitution);
 //   "N","L": columns 1 to n, the same below the diagonal;

@@ -1,5 +1,6 @@
 // Index helpers shared by the kernels: vector start positions (from
 // <kestrun/level2_storage_forms.h>), full, band and packed element positions,
+// the band description of the wide band paths, row ranges and their order,
 // exact tests against 0 and 1.
 //
 // Positions returned here count from 0, ready for indexing a C array; the
