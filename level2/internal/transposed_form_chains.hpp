@@ -59,35 +59,40 @@ void transposed_form_unit_stride(const Triangle& t, const float* a, float* x, bo
     }
     const float* from_column[chain_width];
     const float* from_x[chain_width];
-    row_range rest[chain_width];
     const index length = rows[0].end - rows[0].first;
-    if (equal_lengths(rows) && length > held_back) {
+    const bool band = equal_lengths(rows) && length > held_back;
+    // Elsewhere the common rows and those before them lie outside the block
+    // (see common_rows).
+    const row_range common = band ? row_range{} : common_rows<order>(rows);
+    // The rows that chain c leaves to the column-after-column step.
+    const auto rest = [&](int c) {
+      if (!band) {
+        return rows_after<order>(rows[c], common);
+      }
+      return ascending ? row_range{rows[c].end - held_back, rows[c].end}
+                       : row_range{rows[c].first, rows[c].first + held_back};
+    };
+    if (band) {
       // A band: the chains go down their columns side by side, each from its
       // own first row.
-      const index shared = length - held_back;
-      const row_range steps = ascending ? row_range{0, shared} : row_range{held_back, length};
+      const row_range steps =
+          ascending ? row_range{0, length - held_back} : row_range{held_back, length};
       for (int c = 0; c < chain_width; ++c) {
         from_column[c] = column[c] + rows[c].first;
         from_x[c] = x + rows[c].first;
-        rest[c] = ascending ? row_range{rows[c].first + shared, rows[c].end}
-                            : row_range{rows[c].first, rows[c].first + held_back};
       }
       bulk_chains<sign, order, chain_x::per_column>(from_column, from_x, steps, acc);
     } else {
-      // The common rows and those before them lie outside the block (see
-      // common_rows).
-      const row_range common = common_rows<order>(rows);
       for (int c = 0; c < chain_width; ++c) {
         acc[c] =
             scalar_chain<sign, order>(acc[c], column[c], x, rows_before<order>(rows[c], common));
         from_x[c] = x;
-        rest[c] = rows_after<order>(rows[c], common);
       }
       bulk_chains<sign, order, chain_x::shared>(column, from_x, common, acc);
     }
     for (int c = 0; c < chain_width; ++c) {
       const index j = column_at(done + c);
-      x[j] = chain_end(scalar_chain<sign, order>(acc[c], column[c], x, rest[c]), j, column[c]);
+      x[j] = chain_end(scalar_chain<sign, order>(acc[c], column[c], x, rest(c)), j, column[c]);
     }
   }
   for (; done < n; ++done) {
