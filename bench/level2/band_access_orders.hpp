@@ -16,7 +16,9 @@
 // super-diagonals, element (i, j) at a[j*lda + ku + i - j]; upper triangular
 // or symmetric band: diagonal in array row k; lower: in array row 0).
 // Every pass needs AVX2 (eight_lane_orders_available()) and returns the sum
-// of its accumulators, for the caller to keep.
+// of its accumulators, for the caller to keep. One source per path family
+// (rows_order.cpp, dots_order.cpp, tiles_order.cpp, window_order.cpp), their
+// common loads in access_order_loads.hpp.
 #ifndef KESTRUN_BENCH_LEVEL2_BAND_ACCESS_ORDERS_HPP
 #define KESTRUN_BENCH_LEVEL2_BAND_ACCESS_ORDERS_HPP
 
@@ -29,7 +31,7 @@ struct band_array {
 };
 
 // Whether this processor runs the passes (and the kernels their eight-lane paths).
-bool eight_lane_orders_available();
+inline bool eight_lane_orders_available() { return __builtin_cpu_supports("avx2"); }
 
 // By rows (sgbmv "N" with kl and ku; stbmv "U","N" with kl = -1, ku = k, and
 // its diagonal read element by element before each block of rows): blocks of
