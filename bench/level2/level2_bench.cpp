@@ -6,6 +6,10 @@
 // sgemv and sger, one triangle for the symmetric, triangular and packed
 // kernels, a band of 32 off-diagonals for the band kernels; read and write
 // for the updates.
+//
+// Beside every band form, what bounds it, measured in the same run: the
+// access-order pass of its eight-lane path (band_access_orders.hpp) and, for
+// the solves, the chain of their multipliers (solve_chain.hpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,11 +17,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <kestrun/level2_kernel_set.h>
 
+#include "band_access_orders.hpp"
+#include "fastest_pass.hpp"
 #include "read_loop.hpp"
+#include "solve_chain.hpp"
 
 namespace {
 
@@ -147,6 +155,9 @@ struct kernel_case {
   bool update;    // the matrix is read and written
   bool resets_x;  // x is overwritten by the kernel and restored before each call
   void (*call)(workload& w);
+  // The access-order pass of the kernel's eight-lane band path, or null.
+  float (*access_order)(const kestrun::bench::band_array& band, const workload& w) = nullptr;
+  bool chained = false;  // a solve: its multipliers form one dependent chain
 };
 
 // The kernels measured, called through the kernel set as the tests and the
@@ -173,11 +184,17 @@ const kernel_case kernel_cases[] = {
      [](workload& w) {
        kernels.sgbmv("N", &w.n, &w.n, &w.kl, &w.ku, &alpha, w.a.data(), &w.lda, w.x.data(), &unit,
                      &beta, w.y.data(), &unit, one);
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::by_rows_order(band, w.kl, w.ku);
      }},
     {"sgbmv/T", form::general_band, false, false,
      [](workload& w) {
        kernels.sgbmv("T", &w.n, &w.n, &w.kl, &w.ku, &alpha, w.a.data(), &w.lda, w.x.data(), &unit,
                      &beta, w.y.data(), &unit, one);
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::general_dots_order(band, w.kl, w.ku);
      }},
     {"ssymv/U", form::full_triangle, false, false,
      [](workload& w) {
@@ -188,11 +205,17 @@ const kernel_case kernel_cases[] = {
      [](workload& w) {
        kernels.ssbmv("U", &w.n, &w.k, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
                      w.y.data(), &unit, one);
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::symmetric_by_rows_order(band, w.k);
      }},
     {"ssbmv/L", form::lower_band, false, false,
      [](workload& w) {
        kernels.ssbmv("L", &w.n, &w.k, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
                      w.y.data(), &unit, one);
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::tiles_order(band, w.k);
      }},
     {"sspmv/U", form::packed, false, false,
      [](workload& w) {
@@ -211,21 +234,33 @@ const kernel_case kernel_cases[] = {
      [](workload& w) {
        kernels.stbmv("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::by_rows_order(band, -1, w.k);
      }},
     {"stbmv/UT", form::upper_band, false, true,
      [](workload& w) {
        kernels.stbmv("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::triangular_dots_order(band, w.k, true, false);
      }},
     {"stbmv/LN", form::lower_band, false, true,
      [](workload& w) {
        kernels.stbmv("L", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::window_order(band, w.k, false, false);
      }},
     {"stbmv/LT", form::lower_band, false, true,
      [](workload& w) {
        kernels.stbmv("L", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::triangular_dots_order(band, w.k, false, false);
      }},
     {"stpmv/UN", form::packed, false, true,
      [](workload& w) {
@@ -247,22 +282,38 @@ const kernel_case kernel_cases[] = {
      [](workload& w) {
        kernels.stbsv("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
-     }},
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::window_order(band, w.k, true, true);
+     },
+     true},
     {"stbsv/UT", form::upper_band, false, true,
      [](workload& w) {
        kernels.stbsv("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
-     }},
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::triangular_dots_order(band, w.k, true, true);
+     },
+     true},
     {"stbsv/LN", form::lower_band, false, true,
      [](workload& w) {
        kernels.stbsv("L", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
-     }},
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::window_order(band, w.k, false, true);
+     },
+     true},
     {"stbsv/LT", form::lower_band, false, true,
      [](workload& w) {
        kernels.stbsv("L", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
-     }},
+     },
+     [](const kestrun::bench::band_array& band, const workload& w) {
+       return kestrun::bench::triangular_dots_order(band, w.k, false, true);
+     },
+     true},
     {"stpsv/UN", form::packed, false, true,
      [](workload& w) {
        kernels.stpsv("U", "N", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
@@ -301,11 +352,45 @@ std::size_t counted_bytes(const kernel_case& c, int n) {
   return touched_elements(c.storage, n) * sizeof(float) * (c.update ? 2 : 1);
 }
 
+// Seconds per call of what bounds a band form: its access-order pass and,
+// for a solve, the chain of its multipliers (infinite where not measured).
+struct bound_seconds {
+  double order = std::numeric_limits<double>::infinity();
+  double chain = std::numeric_limits<double>::infinity();
+};
+
+// The bounds measured once more, each kept at its fastest: the baselines,
+// like the read loop, are measured just before and just after the kernel.
+void measure_bounds(const kernel_case& c, const workload& w, std::size_t bytes,
+                    bound_seconds& bounds) {
+  using namespace kestrun::bench;
+  const int passes = std::max<int>(3, static_cast<int>((std::size_t{256} << 20) / bytes));
+  if (c.access_order != nullptr && eight_lane_orders_available()) {
+    const band_array band{w.a.data(), w.n, w.lda};
+    bounds.order = std::min(bounds.order, fastest_pass_seconds(passes, [&] {
+                              benchmark::DoNotOptimize(c.access_order(band, w));
+                            }));
+  }
+  if (c.chained) {
+    // The multiplier chain of a solve with unit diagonal elements and
+    // off-diagonal elements of the band's size.
+    std::vector<float> x = w.x_start;
+    const float off_diagonal = w.a[1];
+    const float diagonal = 1.0f;
+    bounds.chain =
+        std::min(bounds.chain, fastest_pass_seconds(passes, [&] {
+                   benchmark::DoNotOptimize(solve_chain(x.data(), w.n, off_diagonal, diagonal));
+                 }));
+  }
+}
+
 void run_kernel(benchmark::State& state, const kernel_case* c) {
   const int n = static_cast<int>(state.range(0));
   workload w = make_workload(c->storage, n);
   const std::size_t bytes = counted_bytes(*c, n);
   const double read_rate_before = read_loop_bytes_per_second(bytes);
+  bound_seconds bounds;
+  measure_bounds(*c, w, bytes, bounds);
 
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -322,11 +407,26 @@ void run_kernel(benchmark::State& state, const kernel_case* c) {
   // The machine is shared: the faster of the read loops measured just before
   // and just after the kernel is the baseline, so that the ratio errs low.
   const double read_rate = std::max(read_rate_before, read_loop_bytes_per_second(bytes));
+  measure_bounds(*c, w, bytes, bounds);
 
   const double total = static_cast<double>(bytes) * static_cast<double>(state.iterations());
   state.counters["matrix_bytes/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
   state.counters["read_bytes/s"] = read_rate;
   state.counters["ratio"] = total / seconds / read_rate;
+  // Each bound as the read loop's ratio of a kernel running at its speed,
+  // and the kernel's speed as a fraction of it (near 1: the kernel runs at
+  // its bound).
+  const double call_seconds = seconds / static_cast<double>(state.iterations());
+  if (bounds.order < std::numeric_limits<double>::infinity()) {
+    state.counters["order_ratio"] = static_cast<double>(bytes) / bounds.order / read_rate;
+    state.counters["kernel/order"] = bounds.order / call_seconds;
+  }
+  if (bounds.chain < std::numeric_limits<double>::infinity()) {
+    state.counters["chain_ratio"] = static_cast<double>(bytes) / bounds.chain / read_rate;
+    state.counters["kernel/chain"] = bounds.chain / call_seconds;
+    state.counters["chain_ns/column"] = bounds.chain / n * 1e9;
+    state.counters["kernel_ns/column"] = call_seconds / n * 1e9;
+  }
 }
 
 const bool registered = [] {
