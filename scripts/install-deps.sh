@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ gfortran make pkg-config binutils
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libhwy-dev
   liblapack-dev libopenblas-dev
   octave liboctave-dev
   g++-multilib gfortran-multilib

@@ -24,6 +24,7 @@
 
 #include "band_access_orders.hpp"
 #include "fastest_pass.hpp"
+#include "read_loop.hpp"
 #include "solve_chain.hpp"
 
 namespace {
@@ -146,30 +147,7 @@ workload make_workload(form f, int n) {
   return w;
 }
 
-// Bytes per second of a plain read loop over `bytes` bytes, best of a few passes.
-double read_loop_bytes_per_second(std::size_t bytes) {
-  std::vector<std::uint32_t> buffer(bytes / sizeof(std::uint32_t));
-  for (std::size_t i = 0; i < buffer.size(); ++i) {
-    buffer[i] = static_cast<std::uint32_t>(i);
-  }
-  const int passes = std::max<int>(3, static_cast<int>((std::size_t{256} << 20) / bytes));
-  double best = 0.0;
-  for (int round = 0; round < 5; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    std::uint32_t sum = 0;
-    for (int p = 0; p < passes; ++p) {
-      for (std::uint32_t v : buffer) {
-        sum += v;
-      }
-      benchmark::DoNotOptimize(sum);
-      benchmark::ClobberMemory();
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    best = std::max(best, static_cast<double>(bytes) * passes / seconds);
-  }
-  return best;
-}
+using kestrun::bench::read_loop_bytes_per_second;
 
 struct kernel_case {
   const char* name;
