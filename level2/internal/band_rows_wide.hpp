@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "level2/internal/band_walk_choice.hpp"
 #include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
@@ -192,10 +193,11 @@ KESTRUN_EIGHT_LANES inline void upper_band_dots(index k, const float* a, index l
 
 // y := y + alpha*A*x for an m-by-n band matrix (kl sub-, ku super-diagonals)
 // with unit increments, by the wide vectors above. Returns false, having done
-// nothing, when the processor lacks AVX2.
+// nothing, when the processor lacks AVX2 or the band is wider than a walk
+// serves (band_walk_choice.hpp).
 inline bool add_general_band_columns_by_rows(int m, int n, int kl, int ku, float alpha,
                                              const float* a, int lda, const float* x, float* y) {
-  if (!eight_lanes_available()) {
+  if (!band_walk_serves(index{kl} + ku + 1, band_walk_columns_most)) {
     return false;
   }
   band_rows_detail::add_columns_by_rows<true, true>({a, m, n, kl, ku, lda}, alpha, x, y,
@@ -208,10 +210,11 @@ inline bool add_general_band_columns_by_rows(int m, int n, int kl, int ku, float
 // x(i)*a(i, i) (x(i) unchanged when it is zero or the diagonal is a unit one),
 // then takes x(j)*a(i, j) for j = i+1 .. i+k with x(j) != 0 in ascending j,
 // from the original x(j): the values of the column form, columns 1 to n.
-// Returns false, having done nothing, when the processor lacks AVX2.
+// Returns false, having done nothing, when the processor lacks AVX2 or the
+// band is wider than a walk serves.
 inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, float* x,
                                        bool unit_diagonal) {
-  if (!eight_lanes_available()) {
+  if (!band_walk_serves(index{k} + 1, triangular_band_walk_columns_most)) {
     return false;
   }
   // The band without its diagonal (kl = -1): rows j-k .. j-1 of column j.
@@ -238,10 +241,10 @@ inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, fl
 // column j's terms to the rows above it after the earlier columns), where
 // temp1(i) = alpha*x(i) and temp2(i) is column i's dot product with x over
 // its off-diagonal rows, ascending. Returns false, having done nothing, when
-// the processor lacks AVX2.
+// the processor lacks AVX2 or the band is wider than a walk serves.
 inline bool symmetric_upper_band_by_rows(int n, int k, float alpha, const float* a, int lda,
                                          const float* x, float* y) {
-  if (!eight_lanes_available()) {
+  if (!band_walk_serves(index{k} + 1, band_walk_columns_most)) {
     return false;
   }
   const general_band strict{a, n, n, -1, k, lda};

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "level2/internal/band_walk_choice.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
 
@@ -324,10 +325,11 @@ inline bool add_shifted_column_dots_wide(const float* const* column, index lengt
 // matrix with kl sub- and ku super-diagonals, each dot product a chain in
 // ascending rows from 0.0. Columns whose whole band lies inside the matrix go
 // sixteen (or eight) at a time as above, the others one at a time. Returns
-// false, having done nothing, when the processor lacks AVX2.
+// false, having done nothing, when the processor lacks AVX2 or the band is
+// wider than a walk serves (band_walk_choice.hpp).
 inline bool add_general_band_dots_wide(int m, int n, int kl, int ku, float alpha, const float* a,
                                        int lda, const float* x, float* y) {
-  if (!eight_lanes_available()) {
+  if (!band_walk_serves(index{kl} + ku + 1, band_walk_columns_most)) {
     return false;
   }
   shifted_dots_detail::general_band_dots(m, n, kl, ku, alpha, a, lda, x, y);
@@ -345,12 +347,13 @@ inline bool add_general_band_dots_wide(int m, int n, int kl, int ku, float alpha
 //   subtracted from x(j) for i = j-k up to j-1; lower, columns n down to 1,
 //   for i = j+k down to j+1; then the division by a(j, j) (not for a unit
 //   diagonal).
-// Returns false, having done nothing, when the processor lacks AVX2.
+// Returns false, having done nothing, when the processor lacks AVX2 or the
+// band is wider than a walk serves.
 template <bool solve>
 inline bool band_transposed_wide(bool upper, int n, int k, const float* a, int lda, float* x,
                                  bool unit_diagonal) {
   using namespace shifted_dots_detail;
-  if (!eight_lanes_available()) {
+  if (!band_walk_serves(index{k} + 1, triangular_band_walk_columns_most)) {
     return false;
   }
   const auto run = solve ? (upper ? upper_band_transposed_solve : lower_band_transposed_solve)

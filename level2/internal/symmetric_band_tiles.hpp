@@ -25,6 +25,7 @@
 
 #include <algorithm>
 
+#include "level2/internal/band_walk_choice.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
 
@@ -176,10 +177,10 @@ KESTRUN_EIGHT_LANES inline index add_band_blocks(const general_band& band, float
 // after the beta pass: y afterwards holds what the one-column loop holds after
 // those columns. Returns their number, a multiple of eight: the blocks of
 // eight columns whose tiles lie inside the matrix; 0 when the processor lacks
-// AVX2.
+// AVX2 or the band is wider than a walk serves (band_walk_choice.hpp).
 inline index symmetric_lower_band_tiles(int n, int k, float alpha, const float* a, int lda,
                                         const float* x, float* y) {
-  if (!eight_lanes_available()) {
+  if (!band_walk_serves(index{k} + 1, band_walk_columns_most)) {
     return 0;
   }
   return symmetric_tiles_detail::add_band_blocks({a, n, n, k, 0, lda}, alpha, x, y);

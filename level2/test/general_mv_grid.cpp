@@ -1,6 +1,8 @@
 // Call grids of the general matrix-vector products sgemv and sgbmv.
+#include <span>
 #include <string>
 
+#include "level2/internal/band_walk_choice.hpp"
 #include "level2/test/kernel_grids.hpp"
 #include "level2/test/test_data.hpp"
 
@@ -67,23 +69,25 @@ std::vector<call_record> sgemv_grid(const kernel_set& kernels, grid_values value
   return records;
 }
 
-std::vector<call_record> sgbmv_grid(const kernel_set& kernels, grid_values values) {
+namespace {
+
+struct band_shape {
+  int m, n, kl, ku;
+};
+
+// sgbmv over every option, increment pair and scalar case of each shape.
+std::vector<call_record> sgbmv_calls(const kernel_set& kernels, std::uint64_t seed,
+                                     grid_values values, std::span<const band_shape> shapes,
+                                     std::span<const int> increments) {
   std::vector<call_record> records;
   if (kernels.sgbmv == nullptr) {
     return records;
   }
-  struct shape {
-    int m, n, kl, ku;
-  };
-  // The last shape has more than 32 consecutive rows whose band columns all
-  // lie inside the matrix, and rows below the last column's band.
-  const shape shapes[] = {{1, 1, 0, 0},    {7, 5, 1, 2},     {9, 13, 0, 3},   {40, 37, 5, 9},
-                          {37, 40, 12, 3}, {20, 18, 30, 25}, {110, 90, 7, 10}};
-  test_random random(12, values);
+  test_random random(seed, values);
   for (const char* trans : trans_options) {
-    for (const shape s : shapes) {
-      for (int incx : grid_increments) {
-        for (int incy : grid_increments) {
+    for (const band_shape s : shapes) {
+      for (int incx : increments) {
+        for (int incy : increments) {
           for (const scalar_kinds kinds : scalar_cases) {
             const int lda = s.kl + s.ku + 2;
             const bool no_transpose = trans[0] == 'N';
@@ -109,6 +113,25 @@ std::vector<call_record> sgbmv_grid(const kernel_set& kernels, grid_values value
     }
   }
   return records;
+}
+
+}  // namespace
+
+std::vector<call_record> sgbmv_grid(const kernel_set& kernels, grid_values values) {
+  // The last shape has more than 32 consecutive rows whose band columns all
+  // lie inside the matrix, and rows below the last column's band.
+  const band_shape shapes[] = {{1, 1, 0, 0},    {7, 5, 1, 2},     {9, 13, 0, 3},   {40, 37, 5, 9},
+                               {37, 40, 12, 3}, {20, 18, 30, 25}, {110, 90, 7, 10}};
+  return sgbmv_calls(kernels, 12, values, shapes, grid_increments);
+}
+
+std::vector<call_record> sgbmv_widest_walk_grid(const kernel_set& kernels, grid_values values) {
+  // The widest band the eight-lane walks take, and one column more, which
+  // they leave to the four-lane paths.
+  constexpr int most = internal::band_walk_columns_most;
+  constexpr int n = most + 44;
+  const band_shape shapes[] = {{n, n, (most - 1) / 2, most / 2}, {n, n, most / 2, most / 2}};
+  return sgbmv_calls(kernels, 13, values, shapes, unit_increment);
 }
 
 }  // namespace kestrun::level2::test

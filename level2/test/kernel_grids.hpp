@@ -42,7 +42,8 @@ std::span<const kernel_grid> kernel_grids();
 
 // Further grids that only compare renderings of a kernel (no recorded hash):
 // wide bands at larger orders, where the eight-lane band paths run whole
-// tiles inside the band.
+// tiles inside the band, and bands on either side of the widest that the
+// eight-lane walks take.
 std::span<const kernel_grid> wide_band_grids();
 
 // Hash of all records of a grid run (see hash_bits in test_data.hpp).
@@ -50,6 +51,8 @@ std::uint64_t hash_records(const std::vector<call_record>& records);
 
 // Helpers for writing grids.
 inline constexpr int grid_increments[] = {-2, -1, 0, 1, 2};
+// For grids of paths that only unit increments take.
+inline constexpr int unit_increment[] = {1};
 
 // Elements of a vector of length n with increment inc, plus two padding
 // elements that a kernel must not touch.
@@ -63,15 +66,19 @@ void append_arrays(call_record& record, std::initializer_list<const std::vector<
 // Grid functions of the families.
 std::vector<call_record> sgemv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> sgbmv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> sgbmv_widest_walk_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssymv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssbmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssbmv_wide_band_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> ssbmv_widest_walk_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> sspmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> strmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stbmv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> stbmv_widest_walk_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stpmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> strsv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stbsv_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> stbsv_widest_walk_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stpsv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> sger_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssyr_grid(const kernel_set& kernels, grid_values values);

@@ -1,6 +1,7 @@
 // Call grids of the symmetric matrix-vector products ssymv, ssbmv and sspmv.
 #include <string>
 
+#include "level2/internal/band_walk_choice.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/test/kernel_grids.hpp"
 #include "level2/test/test_data.hpp"
@@ -36,14 +37,15 @@ std::string describe(const char* uplo, int n, int incx, int incy, float alpha, f
 template <typename Call>
 std::vector<call_record> symmetric_grid(std::uint64_t seed, grid_values values,
                                         std::span<const int> grid_orders,
-                                        std::span<const int> extras, Call call) {
+                                        std::span<const int> extras,
+                                        std::span<const int> increments, Call call) {
   std::vector<call_record> records;
   test_random random(seed, values);
   for (const char* uplo : uplo_options) {
     for (const int n : grid_orders) {
       for (const int extra : extras) {
-        for (int incx : grid_increments) {
-          for (int incy : grid_increments) {
+        for (int incx : increments) {
+          for (int incy : increments) {
             for (const scalar_kinds kinds : scalar_cases) {
               std::vector<float> x = random.values(vector_extent(n, incx));
               std::vector<float> y = random.values(vector_extent(n, incy));
@@ -73,7 +75,7 @@ std::vector<call_record> ssymv_grid(const kernel_set& kernels, grid_values value
   if (kernels.ssymv == nullptr) {
     return {};
   }
-  return symmetric_grid(21, values, orders, no_extra,
+  return symmetric_grid(21, values, orders, no_extra, grid_increments,
                         [&](test_random& random, const char* uplo, int n, int, const float* alpha,
                             std::vector<float>& x, int incx, const float* beta,
                             std::vector<float>& y, int incy, std::vector<float>& a) {
@@ -90,11 +92,11 @@ namespace {
 // ssbmv on a band of k off-diagonals (k < 0: n - 1; clipped to n - 1).
 std::vector<call_record> ssbmv_calls(const kernel_set& kernels, std::uint64_t seed,
                                      grid_values values, std::span<const int> grid_orders,
-                                     std::span<const int> widths) {
+                                     std::span<const int> widths, std::span<const int> increments) {
   if (kernels.ssbmv == nullptr) {
     return {};
   }
-  return symmetric_grid(seed, values, grid_orders, widths,
+  return symmetric_grid(seed, values, grid_orders, widths, increments,
                         [&](test_random& random, const char* uplo, int n, int width,
                             const float* alpha, std::vector<float>& x, int incx, const float* beta,
                             std::vector<float>& y, int incy, std::vector<float>& a) {
@@ -112,19 +114,28 @@ std::vector<call_record> ssbmv_calls(const kernel_set& kernels, std::uint64_t se
 std::vector<call_record> ssbmv_grid(const kernel_set& kernels, grid_values values) {
   // Band widths as a share of the order: 0, 2, 9 and n-1 off-diagonals.
   const int widths[] = {0, 2, 9, -1};
-  return ssbmv_calls(kernels, 22, values, orders, widths);
+  return ssbmv_calls(kernels, 22, values, orders, widths, grid_increments);
 }
 
 std::vector<call_record> ssbmv_wide_band_grid(const kernel_set& kernels, grid_values values) {
   const int widths[] = {15, 32, 47};
-  return ssbmv_calls(kernels, 24, values, wide_band_orders, widths);
+  return ssbmv_calls(kernels, 24, values, wide_band_orders, widths, grid_increments);
+}
+
+std::vector<call_record> ssbmv_widest_walk_grid(const kernel_set& kernels, grid_values values) {
+  // The widest band the eight-lane walks take (k + 1 columns), and one
+  // column more, which they leave to the four-lane paths.
+  constexpr int most = internal::band_walk_columns_most;
+  const int order[] = {most + 44};
+  const int widths[] = {most - 1, most};
+  return ssbmv_calls(kernels, 25, values, order, widths, unit_increment);
 }
 
 std::vector<call_record> sspmv_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.sspmv == nullptr) {
     return {};
   }
-  return symmetric_grid(23, values, orders, no_extra,
+  return symmetric_grid(23, values, orders, no_extra, grid_increments,
                         [&](test_random& random, const char* uplo, int n, int, const float* alpha,
                             std::vector<float>& x, int incx, const float* beta,
                             std::vector<float>& y, int incy, std::vector<float>& a) {

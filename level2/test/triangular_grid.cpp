@@ -1,8 +1,10 @@
 // Call grids of the triangular products and solves: strmv, stbmv, stpmv,
 // strsv, stbsv, stpsv.
+#include <span>
 #include <string>
 #include <vector>
 
+#include "level2/internal/band_walk_choice.hpp"
 #include "level2/test/kernel_grids.hpp"
 #include "level2/test/matrix_forms.hpp"
 #include <kestrun/level2_storage_forms.h>
@@ -35,16 +37,19 @@ std::vector<int> band_widths(int n) {
 // increment (all of x in one place) stays finite; solves get a strong
 // diagonal. Elements the kernel must not read, and the padding after x,
 // hold NaN.
-template <class Call>
-std::vector<call_record> triangular_grid(storage form, bool solve, std::uint64_t seed,
-                                         grid_values values, Call call) {
+// Band widths come from widths_of(n).
+template <class Widths, class Call>
+std::vector<call_record> triangular_calls(storage form, bool solve, std::uint64_t seed,
+                                          grid_values values, std::span<const int> grid_orders,
+                                          Widths widths_of, std::span<const int> increments,
+                                          Call call) {
   std::vector<call_record> records;
   test_random random(seed, values);
-  for (int n : orders) {
-    const std::vector<int> widths = form == storage::band ? band_widths(n) : std::vector<int>{0};
+  for (int n : grid_orders) {
+    const std::vector<int> widths = form == storage::band ? widths_of(n) : std::vector<int>{0};
     for (int k : widths) {
       const int lda = form == storage::band ? k + 2 : n + 3;
-      for (int incx : grid_increments) {
+      for (int incx : increments) {
         for (const char* uplo : {"U", "L"}) {
           for (const char* trans : {"N", "T", "C"}) {
             for (const char* diag : {"N", "U"}) {
@@ -74,6 +79,30 @@ std::vector<call_record> triangular_grid(storage form, bool solve, std::uint64_t
   return records;
 }
 
+template <class Call>
+std::vector<call_record> triangular_grid(storage form, bool solve, std::uint64_t seed,
+                                         grid_values values, Call call) {
+  return triangular_calls(form, solve, seed, values, orders, band_widths, grid_increments, call);
+}
+
+// The widest triangular band the eight-lane walks take (k + 1 columns), and
+// one column more, which they leave to the four-lane paths.
+template <class Call>
+std::vector<call_record> widest_walk_grid(bool solve, std::uint64_t seed, grid_values values,
+                                          Call call) {
+  constexpr int most = internal::triangular_band_walk_columns_most;
+  const int order[] = {most + 16};
+  const auto widths = [](int) { return std::vector<int>{most - 1, most}; };
+  return triangular_calls(storage::band, solve, seed, values, order, widths, unit_increment, call);
+}
+
+// The grids' call of a band kernel (stbmv or stbsv).
+template <class Kernel>
+auto band_call(Kernel kernel) {
+  return [kernel](const char* u, const char* t, const char* d, int n, int k, float* a, int lda,
+                  float* x, int incx) { kernel(u, t, d, &n, &k, a, &lda, x, &incx, 1, 1, 1); };
+}
+
 }  // namespace
 
 std::vector<call_record> strmv_grid(const kernel_set& kernels, grid_values values) {
@@ -90,10 +119,7 @@ std::vector<call_record> stbmv_grid(const kernel_set& kernels, grid_values value
   if (kernels.stbmv == nullptr) {
     return {};
   }
-  return triangular_grid(
-      storage::band, false, 22, values,
-      [&](const char* u, const char* t, const char* d, int n, int k, float* a, int lda, float* x,
-          int incx) { kernels.stbmv(u, t, d, &n, &k, a, &lda, x, &incx, 1, 1, 1); });
+  return triangular_grid(storage::band, false, 22, values, band_call(kernels.stbmv));
 }
 
 std::vector<call_record> stpmv_grid(const kernel_set& kernels, grid_values values) {
@@ -120,10 +146,7 @@ std::vector<call_record> stbsv_grid(const kernel_set& kernels, grid_values value
   if (kernels.stbsv == nullptr) {
     return {};
   }
-  return triangular_grid(
-      storage::band, true, 25, values,
-      [&](const char* u, const char* t, const char* d, int n, int k, float* a, int lda, float* x,
-          int incx) { kernels.stbsv(u, t, d, &n, &k, a, &lda, x, &incx, 1, 1, 1); });
+  return triangular_grid(storage::band, true, 25, values, band_call(kernels.stbsv));
 }
 
 std::vector<call_record> stpsv_grid(const kernel_set& kernels, grid_values values) {
@@ -134,6 +157,20 @@ std::vector<call_record> stpsv_grid(const kernel_set& kernels, grid_values value
       storage::packed, true, 26, values,
       [&](const char* u, const char* t, const char* d, int n, int, float* a, int, float* x,
           int incx) { kernels.stpsv(u, t, d, &n, a, x, &incx, 1, 1, 1); });
+}
+
+std::vector<call_record> stbmv_widest_walk_grid(const kernel_set& kernels, grid_values values) {
+  if (kernels.stbmv == nullptr) {
+    return {};
+  }
+  return widest_walk_grid(false, 27, values, band_call(kernels.stbmv));
+}
+
+std::vector<call_record> stbsv_widest_walk_grid(const kernel_set& kernels, grid_values values) {
+  if (kernels.stbsv == nullptr) {
+    return {};
+  }
+  return widest_walk_grid(true, 28, values, band_call(kernels.stbsv));
 }
 
 }  // namespace kestrun::level2::test
