@@ -181,10 +181,10 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
     }
     // Column g+t's element of row g (where the window's vector 0 starts).
     const auto column = [&](int t) { return a + (g + t) * lda + diagonal_row - t; };
-    float own[lanes];
     float m[lanes];
     bool all_active = true;
     if constexpr (solve) {
+      float own[lanes];
       _mm256_storeu_ps(own, w[0]);
       bool active[lanes];
 #pragma GCC unroll 8
@@ -207,14 +207,23 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
         x[g + t] = value;
       }
     } else {
-      for (int t = 0; t < lanes; ++t) {
-        const float value = x[g + t];
-        const bool active = !is_zero(value);
-        all_active = all_active && active;
-        own[t] = active && !unit ? value * column(t)[t] : value;
-        m[t] = -value;
+      // The group's rows start from x(i)*a(i, i), or x(i) where it is zero or
+      // the diagonal is a unit one, made in a vector: a vector built by eight
+      // scalar stores would wait for them to reach the cache.
+      const f32x8 xs = _mm256_loadu_ps(x + g);
+      const f32x8 zero_lanes = _mm256_cmp_ps(xs, _mm256_setzero_ps(), _CMP_EQ_OQ);
+      all_active = _mm256_movemask_ps(zero_lanes) == 0;
+      if (unit) {
+        w[0] = xs;
+      } else {
+        const f32x8 diagonal =
+            _mm256_setr_ps(column(0)[0], column(1)[1], column(2)[2], column(3)[3], column(4)[4],
+                           column(5)[5], column(6)[6], column(7)[7]);
+        w[0] = _mm256_blendv_ps(_mm256_mul_ps(xs, diagonal), xs, zero_lanes);
       }
-      w[0] = _mm256_loadu_ps(own);
+      for (int t = 0; t < lanes; ++t) {
+        m[t] = -x[g + t];
+      }
     }
     if (all_active) {
 #pragma GCC unroll 8
