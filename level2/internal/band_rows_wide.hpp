@@ -69,19 +69,20 @@ KESTRUN_EIGHT_LANES inline __m256i lanes_inside(index k, index width, int rows) 
 // is 1), steps k_begin .. k_end-1: at step k row block b (rows r+b*lanes ..)
 // takes column r-kl+k+b*lanes, whose band holds all of the block's rows for
 // lanes-1 <= k <= kl+ku. The steps must name columns inside the matrix. The
-// rows start from start[0 ..] and end in y[r ..]; every x element is read
-// before y is stored.
-template <int blocks, bool may_skip, bool scaled>
+// rows of block b start from start(r + b*lanes, rows, rows_inside) (see
+// add_columns_by_rows) and end in y[r ..]; every x element is read before y
+// is stored.
+template <int blocks, bool may_skip, bool scaled, typename Start>
 KESTRUN_EIGHT_LANES inline void add_row_blocks(const general_band& band, float alpha,
-                                               const float* x, const float* start, float* y,
-                                               index r, int rows, index k_begin, index k_end) {
+                                               const float* x, Start start, float* y, index r,
+                                               int rows, index k_begin, index k_end) {
   const index width = band.kl + band.ku;
   const index step = band.lda - 1;
   const __m256i rows_inside = lanes_inside(eight_lanes - 1, eight_lanes, rows);
   f32x8 sums[blocks];
   const float* column[blocks];
   for (int b = 0; b < blocks; ++b) {
-    sums[b] = _mm256_maskload_ps(start + b * eight_lanes, rows_inside);
+    sums[b] = start(r + b * eight_lanes, rows, rows_inside);
     column[b] =
         band.a + (r - band.kl + k_begin + b * eight_lanes) * step + band.ku + r + b * eight_lanes;
   }
@@ -118,8 +119,10 @@ inline index first_zero(const float* x, index from, index n) {
   return from;
 }
 
-// start(r, rows, buffer) returns where rows r .. r+rows-1 start from: y + r,
-// or buffer (room for four blocks) filled with their starting values.
+// start(r, rows, inside) returns the starting values of rows r .. r+rows-1
+// (rows <= lanes; the lanes marked by inside) as a vector, made in registers:
+// a vector loaded from scalar stores would wait for them to reach the cache,
+// and the block's whole chain with it. Lanes past the rows are not stored.
 // skips_zero_columns: a column whose x element is zero adds nothing (the
 // products in column form); otherwise every column adds its terms, so that
 // an infinity or NaN in it reaches y and signed zeros come out as the column
@@ -135,18 +138,16 @@ KESTRUN_EIGHT_LANES inline void add_columns_by_rows(const general_band& band, fl
   // The first zero x element not before the current tile's first column;
   // it only moves forward.
   index zero = -1;
-  float buffer[tile_rows];
   index r = 0;
   while (r < band.m) {
     if (r >= band.kl && r + tile_rows - 1 <= last_inner) {
       if (skips_zero_columns && zero < r - band.kl) {
         zero = first_zero(x, r - band.kl, band.n);
       }
-      const float* from = start(r, tile_rows, buffer);
       if (skips_zero_columns && zero <= r + tile_rows - 1 + band.ku) {
-        add_row_blocks<4, true, scaled>(band, alpha, x, from, y, r, eight_lanes, 0, steps);
+        add_row_blocks<4, true, scaled>(band, alpha, x, start, y, r, eight_lanes, 0, steps);
       } else {
-        add_row_blocks<4, false, scaled>(band, alpha, x, from, y, r, eight_lanes, 0, steps);
+        add_row_blocks<4, false, scaled>(band, alpha, x, start, y, r, eight_lanes, 0, steps);
       }
       r += tile_rows;
     } else {
@@ -154,39 +155,50 @@ KESTRUN_EIGHT_LANES inline void add_columns_by_rows(const general_band& band, fl
       const index k_begin = std::max<index>(0, band.kl - r);
       const index k_end = std::min(steps, band.n + band.kl - r);
       const int rows = static_cast<int>(std::min<index>(eight_lanes, band.m - r));
-      const float* from = start(r, rows, buffer);
-      add_row_blocks<1, skips_zero_columns, scaled>(band, alpha, x, from, y, r, rows, k_begin,
+      add_row_blocks<1, skips_zero_columns, scaled>(band, alpha, x, start, y, r, rows, k_begin,
                                                     std::max(k_begin, k_end));
       r += eight_lanes;
     }
   }
 }
 
-// temp2 of columns r .. r+rows-1 (from 0) of an upper symmetric band of
-// order n with k off-diagonals (diagonal in array row k): column c's dot
-// product with x over its off-diagonal rows c-k .. c-1 in ascending order,
-// clipped to the matrix; eight columns at a time where the whole band of
-// each lies inside it.
-KESTRUN_EIGHT_LANES inline void upper_band_dots(index k, const float* a, index lda, const float* x,
-                                                index r, int rows, float* temp2) {
-  int t = 0;
-  for (; t + eight_lanes <= rows && r + t >= k; t += eight_lanes) {
+// temp2 of columns r .. r+rows-1 (rows <= lanes, the further lanes zero) of
+// an upper symmetric band of order n with k off-diagonals (diagonal in array
+// row k): column c's dot product with x over its off-diagonal rows c-k .. c-1
+// in ascending order, clipped to the matrix; the eight columns at once where
+// the whole band of each lies inside it, their chains stored and loaded as
+// whole vectors.
+KESTRUN_EIGHT_LANES inline f32x8 upper_band_dots(index k, const float* a, index lda, const float* x,
+                                                 index r, int rows) {
+  float temp2[eight_lanes];
+  _mm256_storeu_ps(temp2, _mm256_setzero_ps());
+  if (rows == eight_lanes && r >= k) {
     const float* column[eight_lanes];
     for (int c = 0; c < eight_lanes; ++c) {
-      column[c] = a + (r + t + c) * lda;
-      temp2[t + c] = 0.0f;
+      column[c] = a + (r + c) * lda;
     }
-    shifted_dots_detail::add_dots<1>(column, k, x + r + t - k, temp2 + t);
-  }
-  for (; t < rows; ++t) {
-    const index c = r + t;
-    const float* column = a + c * lda + k - c;
-    float sum = 0.0f;
-    for (index i = std::max<index>(0, c - k); i < c; ++i) {
-      sum = sum + column[i] * x[i];
+    shifted_dots_detail::add_dots<1>(column, k, x + r - k, temp2);
+  } else {
+    for (int t = 0; t < rows; ++t) {
+      const index c = r + t;
+      const float* column = a + c * lda + k - c;
+      float sum = 0.0f;
+      for (index i = std::max<index>(0, c - k); i < c; ++i) {
+        sum = sum + column[i] * x[i];
+      }
+      temp2[t] = sum;
     }
-    temp2[t] = sum;
   }
+  return _mm256_loadu_ps(temp2);
+}
+
+// a(i, i) of rows r .. r+rows-1 (rows <= lanes, the further lanes zero) of a
+// band whose diagonal lies in array row k, gathered one by one.
+KESTRUN_EIGHT_LANES inline f32x8 diagonal_lanes(const float* a, index lda, index k, index r,
+                                                int rows) {
+  const float* diagonal = a + r * lda + k;
+  const auto lane = [=](int t) { return t < rows ? diagonal[t * lda] : 0.0f; };
+  return _mm256_setr_ps(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7));
 }
 
 }  // namespace band_rows_detail
@@ -200,8 +212,10 @@ inline bool add_general_band_columns_by_rows(int m, int n, int kl, int ku, float
   if (!band_walk_serves(index{kl} + ku + 1, band_walk_columns_most)) {
     return false;
   }
-  band_rows_detail::add_columns_by_rows<true, true>({a, m, n, kl, ku, lda}, alpha, x, y,
-                                                    [y](index r, int, float*) { return y + r; });
+  band_rows_detail::add_columns_by_rows<true, true>(
+      {a, m, n, kl, ku, lda}, alpha, x, y, [y](index r, int, __m256i inside) KESTRUN_EIGHT_LANES {
+        return _mm256_maskload_ps(y + r, inside);
+      });
   return true;
 }
 
@@ -220,15 +234,14 @@ inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, fl
   // The band without its diagonal (kl = -1): rows j-k .. j-1 of column j.
   const general_band strict{a, n, n, -1, k, lda};
   band_rows_detail::add_columns_by_rows<false, true>(
-      strict, 1.0f, x, x, [=](index r, int rows, float* buffer) {
-        for (int t = 0; t < rows; ++t) {
-          float v = x[r + t];
-          if (!unit_diagonal && !is_zero(v)) {
-            v = v * a[(r + t) * static_cast<index>(lda) + k];
-          }
-          buffer[t] = v;
+      strict, 1.0f, x, x, [=](index r, int rows, __m256i inside) KESTRUN_EIGHT_LANES {
+        const f32x8 xs = _mm256_maskload_ps(x + r, inside);
+        if (unit_diagonal) {
+          return xs;
         }
-        return static_cast<const float*>(buffer);
+        const f32x8 products =
+            _mm256_mul_ps(xs, band_rows_detail::diagonal_lanes(a, lda, k, r, rows));
+        return _mm256_blendv_ps(products, xs, _mm256_cmp_ps(xs, _mm256_setzero_ps(), _CMP_EQ_OQ));
       });
   return true;
 }
@@ -249,14 +262,14 @@ inline bool symmetric_upper_band_by_rows(int n, int k, float alpha, const float*
   }
   const general_band strict{a, n, n, -1, k, lda};
   band_rows_detail::add_columns_by_rows<true, false>(
-      strict, alpha, x, y, [=](index r, int rows, float* buffer) KESTRUN_EIGHT_LANES {
-        band_rows_detail::upper_band_dots(k, a, lda, x, r, rows, buffer);
-        for (int t = 0; t < rows; ++t) {
-          const index i = r + t;
-          const float temp1 = alpha * x[i];
-          buffer[t] = y[i] + temp1 * a[i * lda + k] + alpha * buffer[t];
-        }
-        return static_cast<const float*>(buffer);
+      strict, alpha, x, y, [=](index r, int rows, __m256i inside) KESTRUN_EIGHT_LANES {
+        const f32x8 alphas = _mm256_set1_ps(alpha);
+        const f32x8 temp1 = _mm256_mul_ps(alphas, _mm256_maskload_ps(x + r, inside));
+        const f32x8 diagonal_terms =
+            _mm256_mul_ps(temp1, band_rows_detail::diagonal_lanes(a, lda, k, r, rows));
+        return _mm256_add_ps(
+            _mm256_add_ps(_mm256_maskload_ps(y + r, inside), diagonal_terms),
+            _mm256_mul_ps(alphas, band_rows_detail::upper_band_dots(k, a, lda, x, r, rows)));
       });
   return true;
 }
