@@ -241,6 +241,7 @@ inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, fl
         }
         const f32x8 products =
             _mm256_mul_ps(xs, band_rows_detail::diagonal_lanes(a, lda, k, r, rows));
+        // Where x(i) is zero the lane keeps it, its sign with it.
         return _mm256_blendv_ps(products, xs, _mm256_cmp_ps(xs, _mm256_setzero_ps(), _CMP_EQ_OQ));
       });
   return true;
