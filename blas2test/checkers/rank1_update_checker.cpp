@@ -116,13 +116,7 @@ void further_grid(checker_run& run, const case_family& family) {
       }
     }
   }
-  case_values base;
-  base.incx = 1;
-  base.incy = 1;
-  base.alpha = 0.3f;
-  base.m = 3;
-  base.n = 2;
-  run.finish_further(family, base);
+  run.finish_further(family, {.m = 3, .n = 2, .incx = 1, .incy = 1, .alpha = 0.3f});
 }
 
 }  // namespace

@@ -208,14 +208,8 @@ void further_grid(checker_run& run, const case_family& family) {
       }
     }
   }
-  case_values base;
-  base.incx = 1;
-  base.incy = 1;
-  base.alpha = 0.3f;
-  base.beta = 0.3f;
-  base.n = 5;
-  base.uplo = 'U';
-  run.finish_further(family, base);
+  run.finish_further(family,
+                     {.uplo = 'U', .n = 5, .incx = 1, .incy = 1, .alpha = 0.3f, .beta = 0.3f});
 }
 
 }  // namespace

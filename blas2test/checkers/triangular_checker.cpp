@@ -286,13 +286,7 @@ void further_grid(checker_run& run, const case_family& family) {
       }
     }
   }
-  case_values base;
-  base.incx = 1;
-  base.n = 5;
-  base.uplo = 'L';
-  base.trans = 'N';
-  base.diag = 'N';
-  run.finish_further(family, base);
+  run.finish_further(family, {.uplo = 'L', .trans = 'N', .diag = 'N', .n = 5, .incx = 1});
 }
 
 }  // namespace
