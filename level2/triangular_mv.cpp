@@ -23,17 +23,16 @@ namespace kestrun::level2::internal {
 namespace {
 
 // stbmv's own paths with unit increment: the transposed forms by dot chains,
-// the upper band's "N" form by rows, the lower band's by columns.
+// the "N" forms by the column window (8 to 64 off-diagonals), else the upper
+// band's by rows.
 bool band_product_wide(triangular_options options, int n, int k, const float* a, int lda,
                        float* x) {
   const bool unit = options.unit_diagonal;
   if (options.transposed) {
     return band_transposed_wide<false>(options.upper, n, k, a, lda, x, unit);
   }
-  if (options.upper) {
-    return upper_band_product_by_rows(n, k, a, lda, x, unit);
-  }
-  return lower_band_product_by_columns(n, k, a, lda, x, unit);
+  return band_product_by_columns(options.upper, n, k, a, lda, x, unit) ||
+         (options.upper && upper_band_product_by_rows(n, k, a, lda, x, unit));
 }
 
 }  // namespace

@@ -236,7 +236,7 @@ const kernel_case kernel_cases[] = {
                      one);
      },
      [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::by_rows_order(band, -1, w.k);
+       return kestrun::bench::window_order(band, w.k, true, false);
      }},
     {"stbmv/UT", form::upper_band, false, true,
      [](workload& w) {

@@ -1,4 +1,4 @@
-// The column windows' access-order passes: stbmv "L","N", stbsv "U","N" and "L","N".
+// The column windows' access-order passes: stbmv and stbsv "N".
 #include <algorithm>
 
 #include "access_order_loads.hpp"
@@ -143,7 +143,7 @@ KESTRUN_BENCH_EIGHT_LANES float window_for(const band_array& band, index k) {
 KESTRUN_BENCH_EIGHT_LANES float window_order(const band_array& band, int k, bool upper,
                                              bool solve) {
   if (!solve) {
-    return window_for<false, false>(band, k);
+    return upper ? window_for<true, false>(band, k) : window_for<false, false>(band, k);
   }
   return upper ? window_for<true, true>(band, k) : window_for<false, true>(band, k);
 }

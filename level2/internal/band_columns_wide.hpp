@@ -1,7 +1,7 @@
 // The "N" forms of the triangular band products and solves with unit
 // increment, column after column with the rows they update held in 256-bit
-// vectors (the vector layer's f32x8), for processors with AVX2: stbmv
-// "L","N" and stbsv "U","N" and "L","N".
+// vectors (the vector layer's f32x8), for processors with AVX2: the "N" forms
+// of stbmv and stbsv.
 //
 // The columns go in the one-column loop's order (plain_form_blocks.hpp) in
 // groups of eight, g .. g+7. The window holds the rows next to the group on
@@ -17,9 +17,10 @@
 // NaN); the products subtract the term of -m, which is the sum of the term of
 // m bit for bit.
 //
-// Products ("L","N", columns n down to 1): every multiplier is the original
-// x(c) (no earlier column changes it), so the group's own rows start as
-// x(i)·a(i, i) and take the later columns in vectors too; the vector furthest
+// Products ("U","N", columns 1 to n; "L","N", columns n down to 1): every
+// multiplier is the original x(c) (no earlier column changes it), so the
+// group's own rows start as x(i)·a(i, i) and take the later columns in
+// vectors too; the vector furthest
 // from the group holds rows that no later column reaches, and is stored when
 // the window moves. Solves: the group's own rows are solved element by
 // element (each multiplier and zero skip depends on the group's earlier
@@ -300,18 +301,22 @@ inline bool band_columns_serve(int k) {
          k <= band_columns_detail::band_columns_widest;
 }
 
-// x := A*x in place ("N" form of stbmv) for a lower triangular band matrix of
-// order n with k off-diagonals (diagonal in array row 0) and unit increment,
-// by the window above. Returns false, having done nothing, when the processor
-// lacks AVX2 or the band has fewer than 8 or more than 64 off-diagonals.
-inline bool lower_band_product_by_columns(int n, int k, const float* a, int lda, float* x,
-                                          bool unit_diagonal) {
+// x := A*x in place ("N" form of stbmv) for a triangular band matrix of
+// order n with k off-diagonals and unit increment, by the window above.
+// Returns false, having done nothing, when the processor lacks AVX2 or the
+// band has fewer than 8 or more than 64 off-diagonals.
+inline bool band_product_by_columns(bool upper, int n, int k, const float* a, int lda, float* x,
+                                    bool unit_diagonal) {
   if (!band_columns_serve(k)) {
     return false;
   }
   using namespace band_columns_detail;
-  groups_of_columns<triangular_operation::product, false, 1>(window_band<false>{a, n, k, lda}, x,
-                                                             unit_diagonal);
+  constexpr auto product = triangular_operation::product;
+  if (upper) {
+    groups_of_columns<product, true, 1>(window_band<true>{a, n, k, lda}, x, unit_diagonal);
+  } else {
+    groups_of_columns<product, false, 1>(window_band<false>{a, n, k, lda}, x, unit_diagonal);
+  }
   return true;
 }
 

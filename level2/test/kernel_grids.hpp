@@ -42,8 +42,8 @@ std::span<const kernel_grid> kernel_grids();
 
 // Further grids that only compare renderings of a kernel (no recorded hash):
 // wide bands at larger orders, where the eight-lane band paths run whole
-// tiles inside the band, and bands on either side of the widest that the
-// eight-lane walks take.
+// tiles inside the band, bands on either side of the widest that the
+// eight-lane walks take, and the bands of the column windows.
 std::span<const kernel_grid> wide_band_grids();
 
 // Hash of all records of a grid run (see hash_bits in test_data.hpp).
@@ -75,10 +75,12 @@ std::vector<call_record> sspmv_grid(const kernel_set& kernels, grid_values value
 std::vector<call_record> strmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stbmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stbmv_widest_walk_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> stbmv_window_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stpmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> strsv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stbsv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stbsv_widest_walk_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> stbsv_window_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stpsv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> sger_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssyr_grid(const kernel_set& kernels, grid_values values);

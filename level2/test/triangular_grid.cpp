@@ -96,6 +96,18 @@ std::vector<call_record> widest_walk_grid(bool solve, std::uint64_t seed, grid_v
   return triangular_calls(storage::band, solve, seed, values, order, widths, unit_increment, call);
 }
 
+// Bands the column windows take (8 to 64 off-diagonals) with every count of
+// window vectors and either masking of the last ones, and one band past them.
+template <class Call>
+std::vector<call_record> window_grid(bool solve, std::uint64_t seed, grid_values values,
+                                     Call call) {
+  const int order[] = {203};
+  const auto widths = [](int) {
+    return std::vector<int>{16, 17, 23, 31, 32, 39, 40, 47, 56, 64, 65};
+  };
+  return triangular_calls(storage::band, solve, seed, values, order, widths, unit_increment, call);
+}
+
 // The grids' call of a band kernel (stbmv or stbsv).
 template <class Kernel>
 auto band_call(Kernel kernel) {
@@ -164,6 +176,20 @@ std::vector<call_record> stbmv_widest_walk_grid(const kernel_set& kernels, grid_
     return {};
   }
   return widest_walk_grid(false, 27, values, band_call(kernels.stbmv));
+}
+
+std::vector<call_record> stbmv_window_grid(const kernel_set& kernels, grid_values values) {
+  if (kernels.stbmv == nullptr) {
+    return {};
+  }
+  return window_grid(false, 29, values, band_call(kernels.stbmv));
+}
+
+std::vector<call_record> stbsv_window_grid(const kernel_set& kernels, grid_values values) {
+  if (kernels.stbsv == nullptr) {
+    return {};
+  }
+  return window_grid(true, 30, values, band_call(kernels.stbsv));
 }
 
 std::vector<call_record> stbsv_widest_walk_grid(const kernel_set& kernels, grid_values values) {
