@@ -5,6 +5,7 @@
 #include "level2/internal/band_rows_wide.hpp"
 #include "level2/internal/beta_pass.hpp"
 #include "level2/internal/column_sweep.hpp"
+#include "level2/internal/product_window_wide.hpp"
 #include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 #include <kestrun/level2.h>
@@ -206,8 +207,17 @@ void general_band_matrix_vector(bool transposed, int m, int n, int kl, int ku, f
   general_product(
       transposed, m, n, ku, alpha, x, incx, beta, y, incy, band_rows, column,
       [&] {
-        if (!add_general_band_columns_by_rows(m, n, kl, ku, alpha, a, lda, x, y)) {
-          column_form_unit<band_columns_per_sweep>(n, alpha, x, y, band_rows, column);
+        // Columns first .. end-1 (from 0) by the one-column sweeps.
+        const auto plain_columns = [&](index first, index end) {
+          column_form_unit<band_columns_per_sweep>(
+              static_cast<int>(end - first), alpha, x + first, y,
+              [&](index j) { return band_rows(first + j); },
+              [&](index j) { return column(first + j); });
+        };
+        if (!add_general_band_columns_by_window({a, m, n, kl, ku, lda}, alpha, x, y,
+                                                plain_columns) &&
+            !add_general_band_columns_by_rows(m, n, kl, ku, alpha, a, lda, x, y)) {
+          plain_columns(0, n);
         }
       },
       [&] {

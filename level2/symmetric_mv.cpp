@@ -8,6 +8,7 @@
 
 #include "level2/internal/arguments.hpp"
 #include "level2/internal/band_rows_wide.hpp"
+#include "level2/internal/product_window_wide.hpp"
 #include "level2/internal/beta_pass.hpp"
 #include "level2/internal/column_sweep.hpp"
 #include "level2/internal/storage.hpp"
@@ -20,16 +21,16 @@ namespace {
 // Columns swept together by the unit-increment loops.
 constexpr int columns_per_sweep = 8;
 
-// Upper triangle, columns from_column to n left to right. The off-diagonal
-// rows (from 0) of column j are [first_row(j), j-1).
+// Upper triangle, columns from_column to to_column left to right. The
+// off-diagonal rows (from 0) of column j are [first_row(j), j-1).
 template <typename Column, typename FirstRow>
 void upper_general(int n, float alpha, const float* x, int incx, float* y, int incy, Column column,
-                   FirstRow first_row, index from_column) {
+                   FirstRow first_row, index from_column, index to_column) {
   const index kx = vector_start(n, incx);
   const index ky = vector_start(n, incy);
   index jx = kx + (from_column - 1) * incx;
   index jy = ky + (from_column - 1) * incy;
-  for (index j = from_column; j <= n; ++j) {
+  for (index j = from_column; j <= to_column; ++j) {
     const float temp1 = alpha * x[jx];
     float temp2 = 0.0f;
     const float* a_j = column(j);
@@ -259,14 +260,16 @@ index full_sweeps(int n, Sweep sweep) {
 }
 
 // No wide-vector path: the loops below serve.
-constexpr auto no_wide_path = [](float, const float*, float*) { return index{0}; };
+constexpr auto no_wide_path = [](float, const float*, float*, auto) { return index{0}; };
 
 // Steps common to the three kernels after their validity test: the quick
 // return, the beta pass, and the loop of the named triangle. With unit
-// increments the triangle goes first to wide(alpha, x, y), which returns the
-// number of leading columns it has done, or where that does none to the
-// sweeps of columns_per_sweep columns; the one-column loop does the rest,
-// from the state those columns leave.
+// increments the triangle goes first to wide(alpha, x, y, leading_columns),
+// which returns the number of leading columns it has done (some of them,
+// those before its own, through leading_columns(first, end), the upper
+// one-column loop over columns first .. end-1 from 0), or where that does
+// none to the sweeps of columns_per_sweep columns; the one-column loop does
+// the rest, from the state those columns leave.
 template <typename Column, typename FirstRow, typename RowsEnd, typename Wide>
 void symmetric_product(bool upper, int n, float alpha, const float* x, int incx, float beta,
                        float* y, int incy, Column column, FirstRow upper_first_row,
@@ -279,7 +282,12 @@ void symmetric_product(bool upper, int n, float alpha, const float* x, int incx,
     return;
   }
   const bool unit = incx == 1 && incy == 1;
-  index done = unit ? wide(alpha, x, y) : 0;
+  // Upper columns first .. end-1 (from 0) by the one-column loop, for the
+  // wide path.
+  const auto leading_columns = [&](index first, index end) {
+    upper_general(n, alpha, x, incx, y, incy, column, upper_first_row, first + 1, end);
+  };
+  index done = unit ? wide(alpha, x, y, leading_columns) : 0;
   if (unit && done == 0) {
     if (upper) {
       done = full_sweeps(
@@ -290,7 +298,7 @@ void symmetric_product(bool upper, int n, float alpha, const float* x, int incx,
     }
   }
   if (upper) {
-    upper_general(n, alpha, x, incx, y, incy, column, upper_first_row, done + 1);
+    upper_general(n, alpha, x, incx, y, incy, column, upper_first_row, done + 1, n);
   } else {
     lower_general(n, alpha, x, incx, y, incy, column, lower_rows_end, done + 1);
   }
@@ -310,7 +318,11 @@ void symmetric_matrix_vector(bool upper, int n, float alpha, const float* a, int
 // valid arguments.
 void symmetric_band_matrix_vector(bool upper, int n, int k, float alpha, const float* a, int lda,
                                   const float* x, int incx, float beta, float* y, int incy) {
-  const auto wide = [=](float alpha_, const float* x_, float* y_) -> index {
+  const auto wide = [=](float alpha_, const float* x_, float* y_, auto leading_columns) -> index {
+    if (const index done =
+            symmetric_band_by_window(upper, n, k, alpha_, a, lda, x_, y_, leading_columns)) {
+      return done;
+    }
     if (upper) {
       return symmetric_upper_band_by_rows(n, k, alpha_, a, lda, x_, y_) ? n : 0;
     }

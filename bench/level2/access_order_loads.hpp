@@ -1,6 +1,6 @@
 // The loads shared by the access-order passes (band_access_orders.hpp):
 // lane masks, independent accumulators, and the dot forms' order of loads,
-// which the by-rows pass of ssbmv "U" also reads.
+// which the windows of ssbmv also read.
 #ifndef KESTRUN_BENCH_LEVEL2_ACCESS_ORDER_LOADS_HPP
 #define KESTRUN_BENCH_LEVEL2_ACCESS_ORDER_LOADS_HPP
 

@@ -17,7 +17,7 @@
 // or symmetric band: diagonal in array row k; lower: in array row 0).
 // Every pass needs AVX2 (eight_lane_orders_available()) and returns the sum
 // of its accumulators, for the caller to keep. One source per path family
-// (rows_order.cpp, dots_order.cpp, tiles_order.cpp, window_order.cpp), their
+// (dots_order.cpp, window_order.cpp), their
 // common loads in access_order_loads.hpp.
 #ifndef KESTRUN_BENCH_LEVEL2_BAND_ACCESS_ORDERS_HPP
 #define KESTRUN_BENCH_LEVEL2_BAND_ACCESS_ORDERS_HPP
@@ -33,18 +33,6 @@ struct band_array {
 // Whether this processor runs the passes (and the kernels their eight-lane paths).
 inline bool eight_lane_orders_available() { return __builtin_cpu_supports("avx2"); }
 
-// By rows (sgbmv "N" with kl and ku; stbmv "U","N" with kl = -1, ku = k, and
-// its diagonal read element by element before each block of rows): blocks of
-// eight rows, four side by side, walking one band column per step, masked in
-// the first and last seven steps.
-float by_rows_order(const band_array& band, int kl, int ku);
-
-// ssbmv "U": the by-rows order of the upper band without its diagonal,
-// each block of rows preceded by its columns' dot products over their
-// off-diagonal rows (eight columns per vector, as the dot forms read them)
-// and by its diagonal.
-float symmetric_by_rows_order(const band_array& band, int k);
-
 // Dot forms, sgbmv "T": sixteen columns at a time, each four band rows
 // loaded as two 4-by-4 blocks of four-element halves; the columns near the
 // matrix's ends element by element.
@@ -57,19 +45,22 @@ float general_dots_order(const band_array& band, int kl, int ku);
 // diagonal element by element).
 float triangular_dots_order(const band_array& band, int k, bool upper, bool solve);
 
-// ssbmv "L": tiles of eight rows and eight columns, two column blocks side by
-// side, the tiles at the band's edges masked; the last columns element by
-// element.
-float tiles_order(const band_array& band, int k);
-
-// Column windows, stbmv "L","N" (solve false, upper must be false) and stbsv
-// "U","N", "L","N" (solve true): groups of eight columns, each column's
-// off-diagonal rows as vectors of eight rows aligned with the group's rows
-// (the group's own rows element by element for the solves, its diagonal
-// element by element for the product), the band of the lower solve
-// prefetched four groups ahead; the columns outside the groups element by
-// element.
+// Column windows, stbmv "N" (solve false) and stbsv "N" (solve true):
+// groups of eight columns, each column's off-diagonal rows as vectors of
+// eight rows aligned with the group's rows (the group's own rows element by
+// element for the solves, its diagonal element by element for the product),
+// the band prefetched four groups ahead where the columns ascend; the
+// columns outside the groups element by element.
 float window_order(const band_array& band, int k, bool upper, bool solve);
+
+// Product windows over y: sgbmv "N" (the window of groups of eight columns,
+// each column's rows as vectors of eight rows from the group's first minus
+// ku, masked at the band's edges) and ssbmv (the same over the off-diagonal
+// rows, each group's columns first read as the dot forms read them and its
+// diagonal element by element); the band prefetched four groups ahead, the
+// columns outside the groups element by element.
+float general_window_order(const band_array& band, int kl, int ku);
+float symmetric_window_order(const band_array& band, int k, bool upper);
 
 }  // namespace kestrun::bench
 

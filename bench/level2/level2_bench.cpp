@@ -186,7 +186,7 @@ const kernel_case kernel_cases[] = {
                      &beta, w.y.data(), &unit, one);
      },
      [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::by_rows_order(band, w.kl, w.ku);
+       return kestrun::bench::general_window_order(band, w.kl, w.ku);
      }},
     {"sgbmv/T", form::general_band, false, false,
      [](workload& w) {
@@ -207,7 +207,7 @@ const kernel_case kernel_cases[] = {
                      w.y.data(), &unit, one);
      },
      [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::symmetric_by_rows_order(band, w.k);
+       return kestrun::bench::symmetric_window_order(band, w.k, true);
      }},
     {"ssbmv/L", form::lower_band, false, false,
      [](workload& w) {
@@ -215,7 +215,7 @@ const kernel_case kernel_cases[] = {
                      w.y.data(), &unit, one);
      },
      [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::tiles_order(band, w.k);
+       return kestrun::bench::symmetric_window_order(band, w.k, false);
      }},
     {"sspmv/U", form::packed, false, false,
      [](workload& w) {

@@ -1,4 +1,5 @@
-// The column windows' access-order passes: stbmv and stbsv "N".
+// The column windows' access-order passes: stbmv and stbsv "N", sgbmv "N"
+// and ssbmv.
 #include <algorithm>
 
 #include "access_order_loads.hpp"
@@ -138,7 +139,96 @@ KESTRUN_BENCH_EIGHT_LANES float window_for(const band_array& band, index k) {
   return window_groups<upper, solve, vectors>(band, k);
 }
 
+// The product windows over y (sgbmv "N", ssbmv): column c reaches rows
+// c + lo .. c + hi, the window of the group at g starts at row g - above and
+// covers `vectors` + 1 vectors; with dots, each group's columns first read
+// as the dot forms read them (band rows 0 .. k-1 from dots_row on) and the
+// diagonal element by element.
+template <int vectors>
+KESTRUN_BENCH_EIGHT_LANES float product_window_groups(const band_array& band, index above, index lo,
+                                                      index hi, bool dots, index k, index dots_row,
+                                                      index diagonal_row) {
+  const index n = band.n;
+  const index lda = band.lda;
+  const index rows = lanes * (vectors + 1);
+  const index g_first = above;
+  index count = 0;
+  while (g_first + (count + 1) * lanes <= n && g_first + count * lanes - above + rows <= n) {
+    ++count;
+  }
+  const index g_end = g_first + count * lanes;
+  __m128 scalars[4] = {};
+  // The columns outside the groups, element by element.
+  const auto columns = [&](index first, index end) {
+    for (index c = first; c < end; ++c) {
+      const index low = std::max<index>(0, c + std::min<index>(lo, 0));
+      const index high = std::min<index>(n - 1, c + std::max<index>(hi, 0));
+      add_scalars(band.a + c * lda + above + low - c, high - low + 1, scalars);
+    }
+  };
+  columns(0, g_first);
+  columns(g_end, n);
+  __m256i reached[lanes][vectors + 1];
+  for (int t = 0; t < lanes; ++t) {
+    for (int v = 0; v <= vectors; ++v) {
+      const index shift = t - lanes * v + above;
+      reached[t][v] = lanes_from_to(shift + lo, shift + hi);
+    }
+  }
+  __m256 sums[vectors + 1] = {};
+  __m256 dot_sums[4] = {};
+  for (index g = g_first; g != g_end; g += lanes) {
+    const index ahead = g + 4 * lanes;
+    if (ahead + lanes <= n) {
+      const float* from = band.a + ahead * lda;
+      for (index i = 0; i < lanes * lda; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(from + i), _MM_HINT_T0);
+      }
+    }
+    if (dots) {
+      const float* column[lanes];
+      band_columns(band, g, dots_row, column);
+      dot_rows<1, false>(column, k, dot_sums);
+      for (int t = 0; t < lanes; ++t) {
+        add_scalar(scalars[t % 4], band.a + (g + t) * lda + diagonal_row);
+      }
+    }
+#pragma GCC unroll 8
+    for (int t = 0; t < lanes; ++t) {
+      const float* column = band.a + (g + t) * lda - t;
+#pragma GCC unroll 16
+      for (int v = 0; v <= vectors; ++v) {
+        add(sums[v], _mm256_maskload_ps(column + lanes * v, reached[t][v]));
+      }
+    }
+  }
+  return total(sums) + total(dot_sums) + total(scalars);
+}
+
+template <int vectors = 1>
+KESTRUN_BENCH_EIGHT_LANES float product_window_for(const band_array& band, index above, index lo,
+                                                   index hi, bool dots, index k, index dots_row,
+                                                   index diagonal_row) {
+  if constexpr (vectors < lanes) {
+    if (above + std::max<index>(hi, 0) > lanes * vectors) {
+      return product_window_for<vectors + 1>(band, above, lo, hi, dots, k, dots_row, diagonal_row);
+    }
+  }
+  return product_window_groups<vectors>(band, above, lo, hi, dots, k, dots_row, diagonal_row);
+}
+
 }  // namespace
+
+KESTRUN_BENCH_EIGHT_LANES float general_window_order(const band_array& band, int kl, int ku) {
+  return product_window_for(band, ku, -index{ku}, kl, false, 0, 0, 0);
+}
+
+KESTRUN_BENCH_EIGHT_LANES float symmetric_window_order(const band_array& band, int k, bool upper) {
+  if (upper) {
+    return product_window_for(band, k, -index{k}, -1, true, k, 0, k);
+  }
+  return product_window_for(band, 0, 1, k, true, k, 1, 0);
+}
 
 KESTRUN_BENCH_EIGHT_LANES float window_order(const band_array& band, int k, bool upper,
                                              bool solve) {

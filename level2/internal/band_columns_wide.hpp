@@ -273,30 +273,40 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
   }
 }
 
-// The window of `vectors` vectors beside the group's own that covers k
-// off-diagonals (k <= 8*vectors), with the last one or two vectors masked.
-template <triangular_operation operation, bool upper, int vectors>
-KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float* x, bool unit) {
+// Calls body.template operator()<vectors, first_masked>() for the window
+// that covers `cover` rows beside the group's own (1 <= cover <=
+// band_columns_widest), vectors = ceil(cover/8), when the columns reach
+// `reach` <= cover rows beyond the group's first: vector v >= 1 lies wholly
+// in every column's band when 8v + 7 <= reach, so the last one or two
+// vectors are masked.
+template <int vectors = 1, class Body>
+KESTRUN_EIGHT_LANES void with_window_vectors(index cover, index reach, Body&& body) {
   if constexpr (vectors < band_columns_widest / eight_lanes) {
-    if (band.k > eight_lanes * vectors) {
-      groups_of_columns<operation, upper, vectors + 1>(band, x, unit);
+    if (cover > eight_lanes * vectors) {
+      with_window_vectors<vectors + 1>(cover, reach, body);
       return;
     }
   }
-  // Vector v >= 1 lies wholly in every column's band when 8v + 7 <= k.
   constexpr int last_only = vectors;
   constexpr int last_two = vectors >= 2 ? vectors - 1 : 1;
-  if (eight_lanes * last_two + eight_lanes - 1 <= band.k) {
-    groups_of_columns<operation, upper, vectors, last_only>(band, x, unit);
+  if (eight_lanes * last_two + eight_lanes - 1 <= reach) {
+    body.template operator()<vectors, last_only>();
   } else {
-    groups_of_columns<operation, upper, vectors, last_two>(band, x, unit);
+    body.template operator()<vectors, last_two>();
   }
+}
+
+template <triangular_operation operation, bool upper>
+KESTRUN_EIGHT_LANES void triangular_window(const window_band<upper> band, float* x, bool unit) {
+  with_window_vectors(band.k, band.k, [&]<int vectors, int first_masked>() KESTRUN_EIGHT_LANES {
+    groups_of_columns<operation, upper, vectors, first_masked>(band, x, unit);
+  });
 }
 
 }  // namespace band_columns_detail
 
 // Whether the window serves a band of k off-diagonals on this processor.
-inline bool band_columns_serve(int k) {
+inline bool band_columns_serve(index k) {
   return eight_lanes_available() && k >= band_columns_detail::band_columns_lowest &&
          k <= band_columns_detail::band_columns_widest;
 }
@@ -313,9 +323,9 @@ inline bool band_product_by_columns(bool upper, int n, int k, const float* a, in
   using namespace band_columns_detail;
   constexpr auto product = triangular_operation::product;
   if (upper) {
-    groups_of_columns<product, true, 1>(window_band<true>{a, n, k, lda}, x, unit_diagonal);
+    triangular_window<product, true>(window_band<true>{a, n, k, lda}, x, unit_diagonal);
   } else {
-    groups_of_columns<product, false, 1>(window_band<false>{a, n, k, lda}, x, unit_diagonal);
+    triangular_window<product, false>(window_band<false>{a, n, k, lda}, x, unit_diagonal);
   }
   return true;
 }
@@ -331,9 +341,9 @@ inline bool band_solve_by_columns(bool upper, int n, int k, const float* a, int 
   using namespace band_columns_detail;
   constexpr auto solve = triangular_operation::solve;
   if (upper) {
-    groups_of_columns<solve, true, 1>(window_band<true>{a, n, k, lda}, x, unit_diagonal);
+    triangular_window<solve, true>(window_band<true>{a, n, k, lda}, x, unit_diagonal);
   } else {
-    groups_of_columns<solve, false, 1>(window_band<false>{a, n, k, lda}, x, unit_diagonal);
+    triangular_window<solve, false>(window_band<false>{a, n, k, lda}, x, unit_diagonal);
   }
   return true;
 }

@@ -134,4 +134,14 @@ std::vector<call_record> sgbmv_widest_walk_grid(const kernel_set& kernels, grid_
   return sgbmv_calls(kernels, 13, values, shapes, unit_increment);
 }
 
+std::vector<call_record> sgbmv_window_grid(const kernel_set& kernels, grid_values values) {
+  // Bands the column window takes (kl + ku from 8 to 64), with every count
+  // of window vectors, either masking of the last ones, more rows than
+  // columns and fewer, and one band past them.
+  const band_shape shapes[] = {{203, 203, 32, 32}, {203, 203, 31, 33}, {203, 203, 33, 32},
+                               {150, 203, 0, 8},   {203, 150, 8, 0},   {203, 203, 1, 30},
+                               {190, 210, 20, 3},  {120, 203, 40, 17}, {210, 97, 12, 12}};
+  return sgbmv_calls(kernels, 14, values, shapes, unit_increment);
+}
+
 }  // namespace kestrun::level2::test

@@ -19,7 +19,8 @@ std::span<const kernel_grid> wide_band_grids() {
   static const kernel_grid grids[] = {
       {"ssbmv", ssbmv_wide_band_grid},   {"sgbmv", sgbmv_widest_walk_grid},
       {"ssbmv", ssbmv_widest_walk_grid}, {"stbmv", stbmv_widest_walk_grid},
-      {"stbsv", stbsv_widest_walk_grid}, {"stbmv", stbmv_window_grid},
+      {"stbsv", stbsv_widest_walk_grid}, {"sgbmv", sgbmv_window_grid},
+      {"ssbmv", ssbmv_window_grid},      {"stbmv", stbmv_window_grid},
       {"stbsv", stbsv_window_grid}};
   return grids;
 }

@@ -67,10 +67,12 @@ void append_arrays(call_record& record, std::initializer_list<const std::vector<
 std::vector<call_record> sgemv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> sgbmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> sgbmv_widest_walk_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> sgbmv_window_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssymv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssbmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssbmv_wide_band_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssbmv_widest_walk_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> ssbmv_window_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> sspmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> strmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stbmv_grid(const kernel_set& kernels, grid_values values);

@@ -131,6 +131,15 @@ std::vector<call_record> ssbmv_widest_walk_grid(const kernel_set& kernels, grid_
   return ssbmv_calls(kernels, 25, values, order, widths, unit_increment);
 }
 
+std::vector<call_record> ssbmv_window_grid(const kernel_set& kernels, grid_values values) {
+  // Bands the column window takes (8 to 64 off-diagonals), with every count
+  // of window vectors, the group's own rows in one vector or two, and one
+  // band past them.
+  const int order[] = {203};
+  const int widths[] = {8, 9, 15, 16, 17, 30, 31, 32, 33, 47, 56, 63, 64, 65};
+  return ssbmv_calls(kernels, 26, values, order, widths, unit_increment);
+}
+
 std::vector<call_record> sspmv_grid(const kernel_set& kernels, grid_values values) {
   if (kernels.sspmv == nullptr) {
     return {};
