@@ -1,7 +1,7 @@
 // Google Highway against the library's own vector layer on the hot loops of
 // two band paths, sgbmv "N" by rows and stbmv "L","N" by the column window
 // (rendered in highway_band_paths.cpp), at order 4096 (band in cache) and
-// 2^20 (band from memory) with 32 off-diagonals. Each benchmark times, call
+// 2^20 (band from memory) with 80 (sgbmv) and 32 (stbmv) off-diagonals. Each benchmark times, call
 // by call and alternately, the Highway rendering and the kernel through its
 // entry point (sgbmv_, stbmv_ of kestrun::level2), and beside them the plain
 // read loop of level2_bench over as many bytes as the band. Before timing,
@@ -29,6 +29,9 @@ namespace kestrun::bench {
 namespace {
 
 constexpr int band_off_diagonals = 32;
+// sgbmv "N" runs by rows only where kl + ku lies outside the column window's
+// 8 to 64, so its case has 80 off-diagonals.
+constexpr int by_rows_off_diagonals = 80;
 
 // The arrays of one case: the band (shared by both renderings, so that both
 // find it where the other left it in cache), and each rendering's vectors.
@@ -95,7 +98,7 @@ struct band_case {
 };
 
 const band_case band_cases[] = {
-    {"sgbmv/N", band_off_diagonals / 2, band_off_diagonals / 2, false,
+    {"sgbmv/N", by_rows_off_diagonals / 2, by_rows_off_diagonals / 2, false,
      [](const band_arrays& b, call_vectors& v) {
        highway_general_band_product(b.n, b.n, b.kl, b.ku, alpha, b.a.data(), b.lda, v.x.data(),
                                     beta, v.y.data());
