@@ -31,7 +31,8 @@ bool band_product_wide(triangular_options options, int n, int k, const float* a,
   if (options.transposed) {
     return band_transposed_wide<false>(options.upper, n, k, a, lda, x, unit);
   }
-  return band_product_by_columns(options.upper, n, k, a, lda, x, unit) ||
+  return band_plain_form_by_columns<triangular_operation::product>(options.upper, n, k, a, lda, x,
+                                                                   unit) ||
          (options.upper && upper_band_product_by_rows(n, k, a, lda, x, unit));
 }
 

@@ -29,7 +29,8 @@ bool band_solve_wide(triangular_options options, int n, int k, const float* a, i
   if (options.transposed) {
     return band_transposed_wide<true>(options.upper, n, k, a, lda, x, unit);
   }
-  return band_solve_by_columns(options.upper, n, k, a, lda, x, unit);
+  return band_plain_form_by_columns<triangular_operation::solve>(options.upper, n, k, a, lda, x,
+                                                                 unit);
 }
 
 }  // namespace

@@ -311,39 +311,22 @@ inline bool band_columns_serve(index k) {
          k <= band_columns_detail::band_columns_widest;
 }
 
-// x := A*x in place ("N" form of stbmv) for a triangular band matrix of
-// order n with k off-diagonals and unit increment, by the window above.
+// The "N" forms of the triangular band kernels with unit increment, for a
+// band of order n with k off-diagonals, in place by the window above:
+// x := A*x (product, stbmv) or the solution z of A*z = x (solve, stbsv).
 // Returns false, having done nothing, when the processor lacks AVX2 or the
 // band has fewer than 8 or more than 64 off-diagonals.
-inline bool band_product_by_columns(bool upper, int n, int k, const float* a, int lda, float* x,
-                                    bool unit_diagonal) {
+template <triangular_operation operation>
+inline bool band_plain_form_by_columns(bool upper, int n, int k, const float* a, int lda, float* x,
+                                       bool unit_diagonal) {
   if (!band_columns_serve(k)) {
     return false;
   }
   using namespace band_columns_detail;
-  constexpr auto product = triangular_operation::product;
   if (upper) {
-    triangular_window<product, true>(window_band<true>{a, n, k, lda}, x, unit_diagonal);
+    triangular_window<operation, true>(window_band<true>{a, n, k, lda}, x, unit_diagonal);
   } else {
-    triangular_window<product, false>(window_band<false>{a, n, k, lda}, x, unit_diagonal);
-  }
-  return true;
-}
-
-// A·z = x solved in place ("N" form of stbsv) for a triangular band matrix of
-// order n with k off-diagonals and unit increment, by the window above; same
-// conditions as the product.
-inline bool band_solve_by_columns(bool upper, int n, int k, const float* a, int lda, float* x,
-                                  bool unit_diagonal) {
-  if (!band_columns_serve(k)) {
-    return false;
-  }
-  using namespace band_columns_detail;
-  constexpr auto solve = triangular_operation::solve;
-  if (upper) {
-    triangular_window<solve, true>(window_band<true>{a, n, k, lda}, x, unit_diagonal);
-  } else {
-    triangular_window<solve, false>(window_band<false>{a, n, k, lda}, x, unit_diagonal);
+    triangular_window<operation, false>(window_band<false>{a, n, k, lda}, x, unit_diagonal);
   }
   return true;
 }
