@@ -62,7 +62,7 @@ KESTRUN_EIGHT_LANES inline void add_to_own_rows(f32x8 (&w)[vectors + 1], index a
     own = _mm256_add_ps(own, p);
     return;
   }
-  const f32x8 minus_p = _mm256_sub_ps(_mm256_setzero_ps(), p);
+  const f32x8 minus_p = negated(p);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i from = _mm256_and_si256(_mm256_sub_epi32(lane, _mm256_set1_epi32(shift)),
                                         _mm256_set1_epi32(eight_lanes - 1));
@@ -114,7 +114,7 @@ KESTRUN_EIGHT_LANES void window_groups(const window_geometry band, float alpha, 
       zero_lanes = _mm256_movemask_ps(_mm256_cmp_ps(xs, _mm256_setzero_ps(), _CMP_EQ_OQ));
     }
     float m[lanes];
-    _mm256_storeu_ps(m, _mm256_sub_ps(_mm256_setzero_ps(), _mm256_mul_ps(alphas, xs)));
+    _mm256_storeu_ps(m, negated(_mm256_mul_ps(alphas, xs)));
 #pragma GCC unroll 8
     for (int t = 0; t < lanes; ++t) {
       if (zero_lanes == 0 || (zero_lanes & (1 << t)) == 0) {

@@ -84,6 +84,12 @@ KESTRUN_EIGHT_LANES inline void transpose_eight(f32x8 (&p)[eight_lanes]) {
   }
 }
 
+// -v lane by lane, exactly: the sign bit flipped (0 - v would give +0 for
+// +0, not -0).
+KESTRUN_EIGHT_LANES inline f32x8 negated(f32x8 v) {
+  return _mm256_xor_ps(v, _mm256_set1_ps(-0.0f));
+}
+
 // The lanes i with first <= i <= last, as a mask (all bits set).
 KESTRUN_EIGHT_LANES inline __m256i lanes_between(std::int64_t first, std::int64_t last) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);

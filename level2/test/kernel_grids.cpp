@@ -21,7 +21,8 @@ std::span<const kernel_grid> wide_band_grids() {
       {"ssbmv", ssbmv_widest_walk_grid}, {"stbmv", stbmv_widest_walk_grid},
       {"stbsv", stbsv_widest_walk_grid}, {"sgbmv", sgbmv_window_grid},
       {"ssbmv", ssbmv_window_grid},      {"stbmv", stbmv_window_grid},
-      {"stbsv", stbsv_window_grid}};
+      {"stbsv", stbsv_window_grid},      {"sgbmv", sgbmv_zero_term_grid},
+      {"ssbmv", ssbmv_zero_term_grid}};
   return grids;
 }
 

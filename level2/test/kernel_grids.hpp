@@ -43,7 +43,8 @@ std::span<const kernel_grid> kernel_grids();
 // Further grids that only compare renderings of a kernel (no recorded hash):
 // wide bands at larger orders, where the eight-lane band paths run whole
 // tiles inside the band, bands on either side of the widest that the
-// eight-lane walks take, and the bands of the column windows.
+// eight-lane walks take, the bands of the column windows, and band products
+// whose terms are all signed zeros.
 std::span<const kernel_grid> wide_band_grids();
 
 // Hash of all records of a grid run (see hash_bits in test_data.hpp).
@@ -68,11 +69,13 @@ std::vector<call_record> sgemv_grid(const kernel_set& kernels, grid_values value
 std::vector<call_record> sgbmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> sgbmv_widest_walk_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> sgbmv_window_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> sgbmv_zero_term_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssymv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssbmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssbmv_wide_band_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssbmv_widest_walk_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> ssbmv_window_grid(const kernel_set& kernels, grid_values values);
+std::vector<call_record> ssbmv_zero_term_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> sspmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> strmv_grid(const kernel_set& kernels, grid_values values);
 std::vector<call_record> stbmv_grid(const kernel_set& kernels, grid_values values);
