@@ -4,8 +4,6 @@
 #   cmake --install into a prefix: a CMake project in C++, C and Fortran with
 #     find_package(kestrun), a C program built with pkg-config, the installed
 #     blas2test on the shipped names file and kestrun-host on the shipped example;
-#   the Octave package: pkg install, load, help, test and uninstall, with a
-#     scratch HOME and package lists;
 #   the Debian package: its contents, and dpkg -x into a folder whose
 #     blas2test and kestrun-host run.
 # Usage: scripts/check-install.sh BUILD_DIR (a 64-bit build with the Octave module)
@@ -74,24 +72,6 @@ echo "-- the installed blas2test and kestrun-host"
 "$prefix/bin/kestrun-host" --help | grep -q '^usage: kestrun-host' || fail "kestrun-host --help"
 conformance_run "$docs/examples" "$prefix/bin/blas2test" --kernels "$prefix/$libdir/libkestrun-level2.so.0"
 host_run "$docs/examples" "$prefix/bin/kestrun-host" "$prefix/$libdir/kestrun/kestrun.mexa64"
-
-echo "-- the Octave package: pkg install, load, help, test, uninstall"
-cmake --build "$build" --target octave-package >/dev/null
-mkdir "$scratch/home"
-# Every list and prefix in the scratch HOME, and -local throughout: as root,
-# pkg would otherwise install into and uninstall from the system's folders.
-(cd "$scratch/home" && HOME="$scratch/home" octave-cli --norc --no-history --quiet --eval "
-  pkg prefix '$scratch/home/packages' '$scratch/home/packages';
-  pkg local_list '$scratch/home/octave_packages';
-  pkg global_list '$scratch/home/global_packages';
-  pkg install -local '$build/kestrun-$version.tar.gz';
-  pkg load kestrun;
-  assert (! isempty (strfind (evalc ('help kestrun'), 'A*X + X*B = C')));
-  [passed, total] = test ('kestrun');
-  assert (passed == total && total > 0);
-  pkg uninstall -local kestrun;
-  assert (isempty (pkg ('list')));" >"$scratch/octave.txt" 2>&1) ||
-  fail "Octave package: $(cat "$scratch/octave.txt")"
 
 echo "-- the Debian package: contents, dpkg -x, the programs it carries"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/deb" >/dev/null

@@ -17,5 +17,7 @@ for preset in dev clang asan-ubsan x86-32 x86-32-sse; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-echo "== install, Octave package, Debian package"
+echo "== install, Debian package"
 bash scripts/check-install.sh build/dev
+echo "== Octave package"
+bash scripts/check-octave-package.sh build/dev
