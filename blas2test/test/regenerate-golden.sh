@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the blas2test program of a build on the shipped names file and writes
-# its summary beside the reviewed one, as golden/summary.txt.new, then shows
-# the difference. Review it, and only then move it over golden/summary.txt.
+# its summary into the build folder, as BUILD_DIR/blas2test/summary.txt.new
+# (the source tree stays as it is), then shows the difference from the
+# reviewed golden/summary.txt. Review it, and only then copy it over
+# golden/summary.txt (the last line printed is that command).
 #   usage: blas2test/test/regenerate-golden.sh [BUILD_DIR]   (default build/dev)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,6 +16,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$root/examples/blas2test/names.txt" "$work/"
 (cd "$work" && printf 'names.txt\n7\n' | "$program" >/dev/null)
-cp "$work/summary.txt" "$here/golden/summary.txt.new"
-echo "wrote $here/golden/summary.txt.new"
-diff -u "$here/golden/summary.txt" "$here/golden/summary.txt.new" && echo "(no difference)"
+new="$build/blas2test/summary.txt.new"
+cp "$work/summary.txt" "$new"
+echo "wrote $new"
+if diff -u "$here/golden/summary.txt" "$new"; then
+  echo "(no difference)"
+else
+  echo "after review: cp '$new' '$here/golden/summary.txt'"
+fi
