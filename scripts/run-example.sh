@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The main job on the shipped examples: installs what is missing, builds, then
-# solves an example Sylvester equation through the reference host and runs the
-# conformance test program on the shipped names file, showing its summary.
+# The quick start: installs what is missing, builds the dev configuration
+# whole (everything the READMEs use after it), then solves an example
+# Sylvester equation through the reference host and runs the conformance test
+# program on the shipped names file, showing its summary. Leaves nothing
+# outside build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,7 +11,8 @@ cd "$root"
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
 log=build/dev/run-example-build.log
-if ! cmake --build --preset dev -j "$(nproc)" --target kestrun_module kestrun_octave_module kestrun-host blas2test >"$log" 2>&1; then
+# All cores unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise.
+if ! CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} cmake --build --preset dev >"$log" 2>&1; then
   cat "$log"
   exit 1
 fi

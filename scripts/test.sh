@@ -21,3 +21,5 @@ echo "== install, Debian package"
 bash scripts/check-install.sh build/dev
 echo "== Octave package"
 bash scripts/check-octave-package.sh build/dev
+echo "== source package, README commands"
+bash scripts/check-source-package.sh build/dev
