@@ -1,7 +1,8 @@
-/* A C program calling kernels of libkestrun-level2.so with its own
-   prototypes and, like many C wrappers, without the hidden string lengths: the
-   kernels must still read the one-character options correctly. Exit status 0
-   when every result is as expected. */
+/* A C program calling kernels of the drop-in library libkestrun-level2-dropin
+   by their standard names, with its own prototypes and, like many C wrappers,
+   without the hidden string lengths: the kernels must still read the
+   one-character options correctly. Exit status 0 when every result is as
+   expected. */
 #include <stdio.h>
 
 void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a,

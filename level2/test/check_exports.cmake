@@ -1,5 +1,7 @@
 # Fails unless the dynamic symbols that LIBRARY defines are exactly the
-# sixteen kernels. Run as: cmake -DNM=<nm> -DLIBRARY=<path> -P check_exports.cmake
+# sixteen kernels under the NAMES asked for: "project" (kestrun_sgemv_ ...,
+# libkestrun-level2) or "standard" (sgemv_ ..., the drop-in library).
+# Run as: cmake -DNM=<nm> -DLIBRARY=<path> -DNAMES=project|standard -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -12,8 +14,16 @@ foreach(name IN LISTS names)
   list(APPEND defined ${name})
 endforeach()
 list(SORT defined)
-set(expected sgbmv_ sgemv_ sger_ ssbmv_ sspmv_ sspr2_ sspr_ ssymv_ ssyr2_ ssyr_ stbmv_ stbsv_
-    stpmv_ stpsv_ strmv_ strsv_)
+set(kernels sgbmv sgemv sger ssbmv sspmv sspr2 sspr ssymv ssyr2 ssyr stbmv stbsv stpmv stpsv
+    strmv strsv)
+if(NAMES STREQUAL "project")
+  list(TRANSFORM kernels PREPEND "kestrun_" OUTPUT_VARIABLE expected)
+  list(TRANSFORM expected APPEND "_")
+elseif(NAMES STREQUAL "standard")
+  list(TRANSFORM kernels APPEND "_" OUTPUT_VARIABLE expected)
+else()
+  message(FATAL_ERROR "NAMES must be project or standard, not '${NAMES}'")
+endif()
 list(SORT expected)
 if(NOT defined STREQUAL expected)
   message(FATAL_ERROR "exports of ${LIBRARY}:\n  ${defined}\nexpected:\n  ${expected}")

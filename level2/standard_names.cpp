@@ -1,0 +1,103 @@
+// The drop-in library's standard Fortran names: sgemv_ ... sspr2_, each the
+// kernel kestrun_sgemv_ ... of the same sources under the name LAPACK and a
+// BLAS call, so that whatever in the process calls them (LAPACK included)
+// gets these kernels (<kestrun/level2_dropin.h>).
+#include <kestrun/level2_dropin.h>
+
+extern "C" {
+
+void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a,
+            const int* lda, const float* x, const int* incx, const float* beta, float* y,
+            const int* incy, kestrun_fortran_length trans_len) {
+  kestrun_sgemv_(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, trans_len);
+}
+
+void sgbmv_(const char* trans, const int* m, const int* n, const int* kl, const int* ku,
+            const float* alpha, const float* a, const int* lda, const float* x, const int* incx,
+            const float* beta, float* y, const int* incy, kestrun_fortran_length trans_len) {
+  kestrun_sgbmv_(trans, m, n, kl, ku, alpha, a, lda, x, incx, beta, y, incy, trans_len);
+}
+
+void ssymv_(const char* uplo, const int* n, const float* alpha, const float* a, const int* lda,
+            const float* x, const int* incx, const float* beta, float* y, const int* incy,
+            kestrun_fortran_length uplo_len) {
+  kestrun_ssymv_(uplo, n, alpha, a, lda, x, incx, beta, y, incy, uplo_len);
+}
+
+void ssbmv_(const char* uplo, const int* n, const int* k, const float* alpha, const float* a,
+            const int* lda, const float* x, const int* incx, const float* beta, float* y,
+            const int* incy, kestrun_fortran_length uplo_len) {
+  kestrun_ssbmv_(uplo, n, k, alpha, a, lda, x, incx, beta, y, incy, uplo_len);
+}
+
+void sspmv_(const char* uplo, const int* n, const float* alpha, const float* ap, const float* x,
+            const int* incx, const float* beta, float* y, const int* incy,
+            kestrun_fortran_length uplo_len) {
+  kestrun_sspmv_(uplo, n, alpha, ap, x, incx, beta, y, incy, uplo_len);
+}
+
+void strmv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* a,
+            const int* lda, float* x, const int* incx, kestrun_fortran_length uplo_len,
+            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
+  kestrun_strmv_(uplo, trans, diag, n, a, lda, x, incx, uplo_len, trans_len, diag_len);
+}
+
+void stbmv_(const char* uplo, const char* trans, const char* diag, const int* n, const int* k,
+            const float* a, const int* lda, float* x, const int* incx,
+            kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
+            kestrun_fortran_length diag_len) {
+  kestrun_stbmv_(uplo, trans, diag, n, k, a, lda, x, incx, uplo_len, trans_len, diag_len);
+}
+
+void stpmv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* ap,
+            float* x, const int* incx, kestrun_fortran_length uplo_len,
+            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
+  kestrun_stpmv_(uplo, trans, diag, n, ap, x, incx, uplo_len, trans_len, diag_len);
+}
+
+void strsv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* a,
+            const int* lda, float* x, const int* incx, kestrun_fortran_length uplo_len,
+            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
+  kestrun_strsv_(uplo, trans, diag, n, a, lda, x, incx, uplo_len, trans_len, diag_len);
+}
+
+void stbsv_(const char* uplo, const char* trans, const char* diag, const int* n, const int* k,
+            const float* a, const int* lda, float* x, const int* incx,
+            kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
+            kestrun_fortran_length diag_len) {
+  kestrun_stbsv_(uplo, trans, diag, n, k, a, lda, x, incx, uplo_len, trans_len, diag_len);
+}
+
+void stpsv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* ap,
+            float* x, const int* incx, kestrun_fortran_length uplo_len,
+            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
+  kestrun_stpsv_(uplo, trans, diag, n, ap, x, incx, uplo_len, trans_len, diag_len);
+}
+
+void sger_(const int* m, const int* n, const float* alpha, const float* x, const int* incx,
+           const float* y, const int* incy, float* a, const int* lda) {
+  kestrun_sger_(m, n, alpha, x, incx, y, incy, a, lda);
+}
+
+void ssyr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+           float* a, const int* lda, kestrun_fortran_length uplo_len) {
+  kestrun_ssyr_(uplo, n, alpha, x, incx, a, lda, uplo_len);
+}
+
+void sspr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+           float* ap, kestrun_fortran_length uplo_len) {
+  kestrun_sspr_(uplo, n, alpha, x, incx, ap, uplo_len);
+}
+
+void ssyr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+            const float* y, const int* incy, float* a, const int* lda,
+            kestrun_fortran_length uplo_len) {
+  kestrun_ssyr2_(uplo, n, alpha, x, incx, y, incy, a, lda, uplo_len);
+}
+
+void sspr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
+            const float* y, const int* incy, float* ap, kestrun_fortran_length uplo_len) {
+  kestrun_sspr2_(uplo, n, alpha, x, incx, y, incy, ap, uplo_len);
+}
+
+}  // extern "C"
