@@ -3,7 +3,8 @@
 # the source tree:
 #   cmake --install into a prefix: a CMake project in C++, C and Fortran with
 #     find_package(kestrun), a C program built with pkg-config, the installed
-#     blas2test on the shipped names file and kestrun-host on the shipped example;
+#     blas2test on the shipped names file (its own kernels and, with --kernels,
+#     the drop-in library) and kestrun-host on the shipped example;
 #   the Debian package: its contents, and dpkg -x into a folder whose
 #     blas2test and kestrun-host run.
 # Usage: scripts/check-install.sh BUILD_DIR (a 64-bit build with the Octave module)
@@ -47,12 +48,15 @@ echo "-- cmake --install into a scratch prefix"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 docs=$prefix/share/doc/kestrun
-for file in "include/kestrun/level2.h" "$libdir/kestrun/kestrun.mexa64" "$libdir/kestrun/kestrun.m" \
+for file in include/kestrun/level2.h include/kestrun/level2_dropin.h \
+  "$libdir/kestrun/libkestrun-level2-dropin.so.0" "$libdir/kestrun/kestrun.mexa64" "$libdir/kestrun/kestrun.m" \
   share/man/man1/blas2test.1 share/man/man1/kestrun-host.1 share/doc/kestrun/README.md \
   share/doc/kestrun/COPYING; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 [ ! -e "$prefix/include/kestrun/internal" ] || fail "internal headers installed"
+# The linker's own folder holds no library with standard BLAS names.
+[ ! -e "$prefix/$libdir/libkestrun-level2-dropin.so" ] || fail "drop-in library in $libdir"
 
 echo "-- a CMake project in C++, C and Fortran using find_package(kestrun)"
 cp -r "$root/packaging/test/consumer" "$scratch/consumer"
@@ -70,7 +74,9 @@ cc "$scratch/consumer/c_caller.c" $flags -Wl,-rpath,"$prefix/$libdir" -o "$scrat
 echo "-- the installed blas2test and kestrun-host"
 "$prefix/bin/blas2test" --version | grep -qx "blas2test (kestrun) $version" || fail "blas2test --version"
 "$prefix/bin/kestrun-host" --help | grep -q '^usage: kestrun-host' || fail "kestrun-host --help"
-conformance_run "$docs/examples" "$prefix/bin/blas2test" --kernels "$prefix/$libdir/libkestrun-level2.so.0"
+conformance_run "$docs/examples" "$prefix/bin/blas2test"
+conformance_run "$docs/examples" "$prefix/bin/blas2test" --kernels \
+  "$prefix/$libdir/kestrun/libkestrun-level2-dropin.so.0"
 host_run "$docs/examples" "$prefix/bin/kestrun-host" "$prefix/$libdir/kestrun/kestrun.mexa64"
 
 echo "-- the Debian package: contents, dpkg -x, the programs it carries"
@@ -78,6 +84,7 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/deb" >/dev/null
 deb=$scratch/deb/kestrun_${version}_$(dpkg --print-architecture).deb
 dpkg-deb --contents "$deb" >"$scratch/contents.txt"
 for file in usr/bin/blas2test usr/bin/kestrun-host "usr/$libdir/libkestrun-level2.so.$version" \
+  "usr/$libdir/kestrun/libkestrun-level2-dropin.so.$version" \
   usr/include/kestrun/level2.h "usr/$libdir/kestrun/kestrun.mexa64" \
   "usr/$libdir/cmake/kestrun/kestrun-config.cmake" "usr/$libdir/pkgconfig/kestrun-level2.pc"; do
   grep -q " \./$file\( \|$\)" "$scratch/contents.txt" || fail "$deb lacks $file"
