@@ -7,7 +7,8 @@
 
 #include <kestrun/level2.h>
 
-namespace kestrun::level2 {
+namespace kestrun {
+namespace level2 {
 
 // One pointer per kernel; a null entry is a kernel the set does not provide.
 struct kernel_set {
@@ -65,6 +66,7 @@ inline const kernel_set& linked_kernel_set() {
   return kernels;
 }
 
-}  // namespace kestrun::level2
+}  // namespace level2
+}  // namespace kestrun
 
 #endif  // KESTRUN_LEVEL2_KERNEL_SET_H

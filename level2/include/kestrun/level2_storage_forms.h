@@ -5,7 +5,8 @@
 
 #include <cstddef>
 
-namespace kestrun::level2 {
+namespace kestrun {
+namespace level2 {
 
 // full: column-major with a leading dimension (sgemv, ssymv, strmv, ...);
 // band: one array column per matrix column holding its band (sgbmv, ssbmv,
@@ -22,6 +23,7 @@ constexpr std::ptrdiff_t vector_start(int n, int inc) {
   return inc > 0 ? 0 : -static_cast<std::ptrdiff_t>(n - 1) * static_cast<std::ptrdiff_t>(inc);
 }
 
-}  // namespace kestrun::level2
+}  // namespace level2
+}  // namespace kestrun
 
 #endif  // KESTRUN_LEVEL2_STORAGE_FORMS_H
