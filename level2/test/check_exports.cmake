@@ -2,17 +2,25 @@
 # sixteen kernels, in the Fortran convention and the C interface, under the
 # NAMES asked for: "project" (kestrun_sgemv_ ... and kestrun_cblas_sgemv ...,
 # libkestrun-level2) or "standard" (sgemv_ ... and cblas_sgemv ..., the
-# drop-in library).
-# Run as: cmake -DNM=<nm> -DLIBRARY=<path> -DNAMES=project|standard -P check_exports.cmake
+# drop-in library), and that each carries the version node NODE (the project
+# names, KESTRUN_LEVEL2_0.1) or none (the standard names, unversioned like
+# every BLAS's, so that the drop-in and a BLAS can stand in for each other).
+# Run as: cmake -DNM=<nm> -DLIBRARY=<path> -DNAMES=project|standard [-DNODE=<node>]
+#               -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
 endif()
-string(REGEX MATCHALL "[^ \n]+\n" names "${listing}")
+# Lines "address type name[@@node]"; the node itself is an absolute (A) symbol.
+string(REGEX MATCHALL "[A-Za-z] [^ \n]+\n" entries "${listing}")
 set(defined "")
-foreach(name IN LISTS names)
-  string(STRIP "${name}" name)
+foreach(entry IN LISTS entries)
+  string(STRIP "${entry}" entry)
+  if(NODE AND entry STREQUAL "A ${NODE}")
+    continue()
+  endif()
+  string(REGEX REPLACE "^[A-Za-z] " "" name "${entry}")
   list(APPEND defined ${name})
 endforeach()
 list(SORT defined)
@@ -29,6 +37,9 @@ list(TRANSFORM kernels PREPEND "${prefix}" OUTPUT_VARIABLE fortran_names)
 list(TRANSFORM fortran_names APPEND "_")
 list(TRANSFORM kernels PREPEND "${prefix}cblas_" OUTPUT_VARIABLE c_names)
 set(expected ${fortran_names} ${c_names})
+if(NODE)
+  list(TRANSFORM expected APPEND "@@${NODE}")
+endif()
 list(SORT expected)
 if(NOT defined STREQUAL expected)
   message(FATAL_ERROR "exports of ${LIBRARY}:\n  ${defined}\nexpected:\n  ${expected}")
