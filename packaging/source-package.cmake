@@ -4,21 +4,27 @@
 # files git tracks, as they are in the work tree, in CPACK_KESTRUN_SOURCE_STAGE
 # and packs that folder, so that no build folder, editor file or other
 # untracked file reaches the package: kestrun-<version>/ and the tracked files.
+# Outside a git checkout it packs every file but those under build/.
 if(NOT CPACK_INSTALLED_DIRECTORIES)
   return()
 endif()
 find_program(kestrun_git git)
-if(NOT kestrun_git OR NOT EXISTS "${CPACK_KESTRUN_SOURCE_DIR}/.git")
-  message(FATAL_ERROR "the source package is made from a git checkout: `git ls-files` lists what it holds")
+if(kestrun_git AND EXISTS "${CPACK_KESTRUN_SOURCE_DIR}/.git")
+  execute_process(COMMAND ${kestrun_git} -C "${CPACK_KESTRUN_SOURCE_DIR}" -c core.quotepath=off ls-files
+                  OUTPUT_VARIABLE tracked RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "git ls-files failed in ${CPACK_KESTRUN_SOURCE_DIR}")
+  endif()
+  # One name a line, to a CMake list (no tracked name holds a semicolon or a
+  # line break).
+  string(REPLACE "\n" ";" tracked "${tracked}")
+else()
+  # Not a git checkout (an unpacked source package): every file but the
+  # build folders.
+  file(GLOB_RECURSE tracked LIST_DIRECTORIES false RELATIVE "${CPACK_KESTRUN_SOURCE_DIR}"
+       "${CPACK_KESTRUN_SOURCE_DIR}/*")
+  list(FILTER tracked EXCLUDE REGEX "^(build|\\.git)/")
 endif()
-execute_process(COMMAND ${kestrun_git} -C "${CPACK_KESTRUN_SOURCE_DIR}" -c core.quotepath=off ls-files
-                OUTPUT_VARIABLE tracked RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "git ls-files failed in ${CPACK_KESTRUN_SOURCE_DIR}")
-endif()
-# One name a line, to a CMake list (no tracked name holds a semicolon or a
-# line break).
-string(REPLACE "\n" ";" tracked "${tracked}")
 file(REMOVE_RECURSE "${CPACK_KESTRUN_SOURCE_STAGE}")
 foreach(name IN LISTS tracked)
   if(name STREQUAL "")
@@ -29,6 +35,6 @@ foreach(name IN LISTS tracked)
 endforeach()
 set(CPACK_INSTALLED_DIRECTORIES "${CPACK_KESTRUN_SOURCE_STAGE};/")
 set(CPACK_IGNORE_FILES "")
-# The files at the package's top level (kestrun-<version>/), not under the
-# binary packages' /usr.
+# The files at the package's top level (kestrun-<version>/), not under an
+# install prefix.
 set(CPACK_PACKAGING_INSTALL_PREFIX "/")

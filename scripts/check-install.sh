@@ -5,8 +5,10 @@
 #     find_package(kestrun), a C program built with pkg-config, the installed
 #     blas2test on the shipped names file (its own kernels and, with --kernels,
 #     the drop-in library) and kestrun-host on the shipped example;
-#   the Debian package: its contents, and dpkg -x into a folder whose
-#     blas2test and kestrun-host run.
+#   cmake --install --component: runtime with tools (moved after installing)
+#     runs the programs, runtime with development builds the consumer
+#     project, octave alone is the module with its help file, and no file is
+#     outside a component.
 # Usage: scripts/check-install.sh BUILD_DIR (a 64-bit build with the Octave module)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +16,7 @@ build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 fail() {
   echo "check-install: $*" >&2
@@ -79,19 +81,30 @@ conformance_run "$docs/examples" "$prefix/bin/blas2test" --kernels \
   "$prefix/$libdir/kestrun/libkestrun-level2-dropin.so.0"
 host_run "$docs/examples" "$prefix/bin/kestrun-host" "$prefix/$libdir/kestrun/kestrun.mexa64"
 
-echo "-- the Debian package: contents, dpkg -x, the programs it carries"
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/deb" >/dev/null
-deb=$scratch/deb/kestrun_${version}_$(dpkg --print-architecture).deb
-dpkg-deb --contents "$deb" >"$scratch/contents.txt"
-for file in usr/bin/blas2test usr/bin/kestrun-host "usr/$libdir/libkestrun-level2.so.$version" \
-  "usr/$libdir/kestrun/libkestrun-level2-dropin.so.$version" \
-  usr/include/kestrun/level2.h "usr/$libdir/kestrun/kestrun.mexa64" \
-  "usr/$libdir/cmake/kestrun/kestrun-config.cmake" "usr/$libdir/pkgconfig/kestrun-level2.pc"; do
-  grep -q " \./$file\( \|$\)" "$scratch/contents.txt" || fail "$deb lacks $file"
+echo "-- each component a whole unit: runtime+tools moved, runtime+development, octave alone"
+for component in runtime tools; do
+  cmake --install "$build" --prefix "$scratch/tools" --component "$component" >/dev/null
 done
-dpkg-deb --field "$deb" Depends | grep -q 'liblapack' || fail "$deb declares no LAPACK"
-dpkg -x "$deb" "$scratch/unpacked"
-conformance_run "$scratch/unpacked/usr/share/doc/kestrun/examples" "$scratch/unpacked/usr/bin/blas2test"
-host_run "$scratch/unpacked/usr/share/doc/kestrun/examples" "$scratch/unpacked/usr/bin/kestrun-host" \
-  "$scratch/unpacked/usr/$libdir/kestrun/kestrun.mexa64"
+mv "$scratch/tools" "$scratch/moved"
+conformance_run "$scratch/moved/share/doc/kestrun/examples" "$scratch/moved/bin/blas2test"
+host_run "$scratch/moved/share/doc/kestrun/examples" "$scratch/moved/bin/kestrun-host" \
+  "$scratch/moved/$libdir/kestrun/kestrun.mexa64"
+for component in runtime development; do
+  cmake --install "$build" --prefix "$scratch/development" --component "$component" >/dev/null
+done
+cmake -S "$scratch/consumer" -B "$scratch/consumer/build-development" \
+  -DCMAKE_PREFIX_PATH="$scratch/development" >/dev/null
+cmake --build "$scratch/consumer/build-development" >/dev/null
+ctest --test-dir "$scratch/consumer/build-development" >/dev/null || fail "consumer of runtime+development"
+if [ -f "$build/octave/kestrun.mex" ]; then
+  cmake --install "$build" --prefix "$scratch/octave" --component octave >/dev/null
+  (cd "$scratch" && octave-cli --norc --no-history --quiet --eval "
+    addpath('$scratch/octave/$libdir/kestrun');
+    assert (! isempty (strfind (evalc ('help kestrun'), 'A*X + X*B = C')));
+    assert (kestrun (2, 3, 10) == 2);" >"$scratch/octave.txt" 2>&1) ||
+    fail "component octave: $(cat "$scratch/octave.txt")"
+fi
+# Every installed file belongs to a component.
+cmake --install "$build" --prefix "$scratch/unnamed" --component Unspecified >/dev/null
+[ ! -e "$scratch/unnamed" ] || fail "files outside the components: $(find "$scratch/unnamed" -type f)"
 echo "-- installation checks passed"
