@@ -52,11 +52,12 @@ for readme in "${readmes[@]}"; do
   for n in $(seq 1 "$count"); do
     block=$scratch/blocks/$index.$n.sh
     line=$(cat "$scratch/blocks/$index.$n.line")
-    echo "-- $readme:$line"
     ran=$((ran + 1))
     status=0
+    start=$SECONDS
     (cd "$tree" && HOME="$scratch/home" TMPDIR="$scratch/tmp" \
       timeout "$seconds" bash -euo pipefail "$block" </dev/null >"$scratch/output.txt" 2>&1) || status=$?
+    echo "-- $readme:$line ($((SECONDS - start)) s)"
     if [ "$status" -ne 0 ]; then
       failures=$((failures + 1))
       {

@@ -12,6 +12,8 @@ packages=(
   liblapack-dev:i386 libopenblas-dev:i386 libgfortran5:i386
   clang clang-format
   python3
+  git xz-utils man-db
+  debhelper dpkg-dev lintian abigail-tools
 )
 
 missing=()

@@ -2,7 +2,9 @@
 # Installs what is missing, then builds every configuration and runs the whole
 # test suite: the 64-bit optimised builds with GCC (with the Octave tests) and
 # Clang, the sanitizer build, and the two 32-bit x86 builds; then installs the
-# optimised build and uses it from outside the tree (scripts/check-install.sh).
+# optimised build and uses it from outside the tree (scripts/check-install.sh),
+# checks the Octave package, the source package with the READMEs' commands,
+# and last the Debian packages, which it installs and removes again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,3 +25,6 @@ echo "== Octave package"
 bash scripts/check-octave-package.sh build/dev
 echo "== source package, README commands"
 bash scripts/check-source-package.sh build/dev
+# Last, as it installs the packages on this machine and removes them again.
+echo "== Debian packages: lintian, ABI, apt-get install, use, purge"
+bash scripts/check-debian-packages.sh
