@@ -2,9 +2,11 @@
 # Uses a build the three ways users get it, each from a scratch folder outside
 # the source tree:
 #   cmake --install into a prefix: a CMake project in C++, C and Fortran with
-#     find_package(kestrun), a C program built with pkg-config, the installed
-#     blas2test on the shipped names file (its own kernels and, with --kernels,
-#     the drop-in library) and kestrun-host on the shipped example;
+#     find_package(kestrun) (and one asking for a component that is not
+#     shipped, which must fail with the reason), a C program built with
+#     pkg-config, the installed blas2test on the shipped names file (its own
+#     kernels and, with --kernels, the drop-in library) and kestrun-host on
+#     the shipped example;
 #   the Octave package: pkg install, load, help, test and uninstall, with a
 #     scratch HOME and package lists;
 #   the Debian package: its contents, and dpkg -x into a folder whose
@@ -67,6 +69,19 @@ cmake --build "$scratch/consumer/build" >/dev/null
 ctest --test-dir "$scratch/consumer/build" --output-on-failure >/dev/null ||
   fail "consumer project: $(ctest --test-dir "$scratch/consumer/build" --output-on-failure)"
 
+echo "-- find_package(kestrun) with a component it does not ship fails, saying why"
+mkdir "$scratch/unknown_component"
+printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(unknown_component LANGUAGES NONE)' \
+  'find_package(kestrun 0.1 REQUIRED COMPONENTS level2 module)' >"$scratch/unknown_component/CMakeLists.txt"
+if cmake -S "$scratch/unknown_component" -B "$scratch/unknown_component/build" \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/unknown_component.txt" 2>&1; then
+  fail "find_package(kestrun COMPONENTS module) succeeded"
+fi
+# CMake wraps the reason: compare with the line breaks made spaces.
+tr -s ' \n' '  ' <"$scratch/unknown_component.txt" |
+  grep -q 'has no component module: it ships the components level2, level2_dropin' ||
+  fail "no reason given: $(cat "$scratch/unknown_component.txt")"
+
 echo "-- a C program built with pkg-config"
 flags=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs kestrun-level2)
 # shellcheck disable=SC2086  # the flags are words
@@ -82,7 +97,7 @@ conformance_run "$docs/examples" "$prefix/bin/blas2test" --kernels \
 host_run "$docs/examples" "$prefix/bin/kestrun-host" "$prefix/$libdir/kestrun/kestrun.mexa64"
 
 echo "-- the Octave package: pkg install, load, help, test, uninstall"
-cmake --build "$build" --target octave-package >/dev/null
+cmake --build "$build" --target kestrun_octave_package >/dev/null
 mkdir "$scratch/home"
 # Every list and prefix in the scratch HOME, and -local throughout: as root,
 # pkg would otherwise install into and uninstall from the system's folders.
