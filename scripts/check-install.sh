@@ -3,7 +3,7 @@
 # the source tree:
 #   cmake --install into a prefix: a CMake project in C++, C and Fortran with
 #     find_package(kestrun) (and one asking for a component that is not
-#     shipped, which must fail with the reason), a C program built with
+#     shipped, which must fail with the reason), C programs built with
 #     pkg-config, the installed blas2test on the shipped names file (its own
 #     kernels and, with --kernels, the drop-in library) and kestrun-host on
 #     the shipped example;
@@ -52,7 +52,7 @@ echo "-- cmake --install into a scratch prefix"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 docs=$prefix/share/doc/kestrun
-for file in include/kestrun/level2.h include/kestrun/level2_dropin.h \
+for file in include/kestrun/level2.h include/kestrun/level2_cblas.h include/kestrun/level2_dropin.h \
   "$libdir/kestrun/libkestrun-level2-dropin.so.0" "$libdir/kestrun/kestrun.mexa64" "$libdir/kestrun/kestrun.m" \
   share/man/man1/blas2test.1 share/man/man1/kestrun-host.1 share/doc/kestrun/README.md \
   share/doc/kestrun/COPYING; do
@@ -82,11 +82,13 @@ tr -s ' \n' '  ' <"$scratch/unknown_component.txt" |
   grep -q 'has no component module: it ships the components level2, level2_dropin' ||
   fail "no reason given: $(cat "$scratch/unknown_component.txt")"
 
-echo "-- a C program built with pkg-config"
+echo "-- C programs built with pkg-config: the Fortran convention and the C interface"
 flags=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs kestrun-level2)
-# shellcheck disable=SC2086  # the flags are words
-cc "$scratch/consumer/c_caller.c" $flags -Wl,-rpath,"$prefix/$libdir" -o "$scratch/pkg_config_caller"
-"$scratch/pkg_config_caller"
+for caller in c_caller c_interface_c_caller; do
+  # shellcheck disable=SC2086  # the flags are words
+  cc "$scratch/consumer/$caller.c" $flags -Wl,-rpath,"$prefix/$libdir" -o "$scratch/pkg_config_$caller"
+  "$scratch/pkg_config_$caller"
+done
 
 echo "-- the installed blas2test and kestrun-host"
 "$prefix/bin/blas2test" --version | grep -qx "blas2test (kestrun) $version" || fail "blas2test --version"
