@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Uses a build the three ways users get it, each from a scratch folder outside
+# Uses a build the ways users get it, each from a scratch folder outside
 # the source tree:
 #   cmake --install into a prefix: a CMake project in C++, C and Fortran with
-#     find_package(kestrun), a C program built with pkg-config, the installed
-#     blas2test on the shipped names file (its own kernels and, with --kernels,
-#     the drop-in library) and kestrun-host on the shipped example;
+#     find_package(kestrun) (and one asking for a component that is not
+#     shipped, which must fail with the reason), C programs built with
+#     pkg-config, the installed blas2test on the shipped names file (its own
+#     kernels and, with --kernels, the drop-in library) and kestrun-host on
+#     the shipped example;
 #   cmake --install --component: runtime with tools (moved after installing)
 #     runs the programs, runtime with development builds the consumer
 #     project, octave alone is the module with its help file, and no file is
@@ -50,7 +52,7 @@ echo "-- cmake --install into a scratch prefix"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 docs=$prefix/share/doc/kestrun
-for file in include/kestrun/level2.h include/kestrun/level2_dropin.h \
+for file in include/kestrun/level2.h include/kestrun/level2_cblas.h include/kestrun/level2_dropin.h \
   "$libdir/kestrun/libkestrun-level2-dropin.so.0" "$libdir/kestrun/kestrun.mexa64" "$libdir/kestrun/kestrun.m" \
   share/man/man1/blas2test.1 share/man/man1/kestrun-host.1 share/doc/kestrun/README.md \
   share/doc/kestrun/COPYING; do
@@ -67,11 +69,46 @@ cmake --build "$scratch/consumer/build" >/dev/null
 ctest --test-dir "$scratch/consumer/build" --output-on-failure >/dev/null ||
   fail "consumer project: $(ctest --test-dir "$scratch/consumer/build" --output-on-failure)"
 
-echo "-- a C program built with pkg-config"
+echo "-- find_package(kestrun) with a component it does not ship fails, saying why"
+mkdir "$scratch/unknown_component"
+printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(unknown_component LANGUAGES NONE)' \
+  'find_package(kestrun 0.1 REQUIRED COMPONENTS level2 module)' >"$scratch/unknown_component/CMakeLists.txt"
+if cmake -S "$scratch/unknown_component" -B "$scratch/unknown_component/build" \
+  -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/unknown_component.txt" 2>&1; then
+  fail "find_package(kestrun COMPONENTS module) succeeded"
+fi
+# CMake wraps the reason: compare with the line breaks made spaces.
+tr -s ' \n' '  ' <"$scratch/unknown_component.txt" |
+  grep -q 'has no component module: it ships the components level2, level2_dropin' ||
+  fail "no reason given: $(cat "$scratch/unknown_component.txt")"
+
+echo "-- a C-only CMake project: the imported target asks it for C89, not for a C++ standard"
+mkdir "$scratch/c_only"
+cp "$root/packaging/test/consumer/c_caller.c" "$scratch/c_only/"
+cat >"$scratch/c_only/CMakeLists.txt" <<'PROJECT'
+cmake_minimum_required(VERSION 3.25)
+project(c_only LANGUAGES C)
+find_package(kestrun 0.1 REQUIRED)
+get_target_property(features kestrun::level2 INTERFACE_COMPILE_FEATURES)
+file(WRITE ${CMAKE_BINARY_DIR}/features.txt "${features}")
+add_executable(c_caller c_caller.c)
+target_link_libraries(c_caller PRIVATE kestrun::level2)
+PROJECT
+cmake -S "$scratch/c_only" -B "$scratch/c_only/build" -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/c_only.txt" 2>&1 &&
+  cmake --build "$scratch/c_only/build" >>"$scratch/c_only.txt" 2>&1 || fail "C-only project: $(cat "$scratch/c_only.txt")"
+"$scratch/c_only/build/c_caller"
+[ "$(cat "$scratch/c_only/build/features.txt")" = c_std_90 ] ||
+  fail "C-only project: kestrun::level2 states $(cat "$scratch/c_only/build/features.txt")"
+grep -qx 'c_std_90;cxx_std_14' "$scratch/consumer/build/features.txt" ||
+  fail "C and C++ project: kestrun::level2 states $(cat "$scratch/consumer/build/features.txt")"
+
+echo "-- C programs built with pkg-config: the Fortran convention and the C interface"
 flags=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs kestrun-level2)
-# shellcheck disable=SC2086  # the flags are words
-cc "$scratch/consumer/c_caller.c" $flags -Wl,-rpath,"$prefix/$libdir" -o "$scratch/pkg_config_caller"
-"$scratch/pkg_config_caller"
+for caller in c_caller c_interface_c_caller; do
+  # shellcheck disable=SC2086  # the flags are words
+  cc "$scratch/consumer/$caller.c" $flags -Wl,-rpath,"$prefix/$libdir" -o "$scratch/pkg_config_$caller"
+  "$scratch/pkg_config_$caller"
+done
 
 echo "-- the installed blas2test and kestrun-host"
 "$prefix/bin/blas2test" --version | grep -qx "blas2test (kestrun) $version" || fail "blas2test --version"

@@ -9,7 +9,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
-cmake --build "$build" --target octave-package >/dev/null
+cmake --build "$build" --target kestrun_octave_package >/dev/null
 mkdir "$scratch/home"
 # Every list and prefix in the scratch HOME, and -local throughout: as root,
 # pkg would otherwise install into and uninstall from the system's folders.
