@@ -92,7 +92,9 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
   fail "the parent's install tree holds: $(cat "$scratch/installed.txt")"
 grep -q 'CPACK_PACKAGE_NAME "level2_user"' "$build/CPackConfig.cmake" ||
   fail "the parent's CPack configuration is not its own"
-if grep -i 'kestrun' "$build/CPackConfig.cmake"; then
+# The parent's own folders (its source inside kestrun's tree, a build folder
+# whose path may hold "kestrun") are not kestrun's configuration.
+if sed -e "s|$here/parent||g" -e "s|$build||g" "$build/CPackConfig.cmake" | grep -i 'kestrun'; then
   fail "the parent's CPack configuration mentions kestrun (above)"
 fi
 
