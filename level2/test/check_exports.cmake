@@ -12,12 +12,13 @@ execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
 endif()
-# Lines "address type name[@@node]"; the node itself is an absolute (A) symbol.
+# Lines "address type name[@@node]"; the node itself is an absolute (A)
+# symbol, which GNU nm lists as NODE and llvm-nm as NODE@@NODE.
 string(REGEX MATCHALL "[A-Za-z] [^ \n]+\n" entries "${listing}")
 set(defined "")
 foreach(entry IN LISTS entries)
   string(STRIP "${entry}" entry)
-  if(NODE AND entry STREQUAL "A ${NODE}")
+  if(NODE AND (entry STREQUAL "A ${NODE}" OR entry STREQUAL "A ${NODE}@@${NODE}"))
     continue()
   endif()
   string(REGEX REPLACE "^[A-Za-z] " "" name "${entry}")
