@@ -63,6 +63,10 @@ for readme in "${readmes[@]}"; do
       {
         echo "check-readme-commands: $readme:$line: the block failed (exit status $status):"
         sed 's/^/    /' "$block"
+        if grep -qiE 'error|killed' "$scratch/output.txt"; then
+          echo "  its first lines naming an error:"
+          grep -iE -m 10 'error|killed' "$scratch/output.txt" | sed 's/^/    /'
+        fi
         echo "  its last output:"
         tail -n 20 "$scratch/output.txt" | sed 's/^/    /'
       } >&2
