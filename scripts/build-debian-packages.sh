@@ -10,10 +10,14 @@
 # The copy is the tracked files in a git checkout, the whole tree but build/
 # otherwise; packaging/debian/ becomes its debian/, with the copyright file
 # made from COPYING. DEB_BUILD_OPTIONS defaults to "nocheck parallel=<cores>".
-# Usage: scripts/build-debian-packages.sh [OUT_DIR]
+# With HOST_ARCH (a Debian architecture other than this machine's), the
+# packages are cross-built for it (dpkg-buildpackage --host-arch) with
+# cmake/toolchain-HOST_ARCH.cmake, and their Architecture is HOST_ARCH.
+# Usage: scripts/build-debian-packages.sh [OUT_DIR [HOST_ARCH]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/debian}
+host_arch=${2:-$(dpkg --print-architecture)}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 work=$(mktemp -d)
@@ -53,7 +57,7 @@ HEADER
 } >"$tree/debian/copyright"
 
 (cd "$tree" && DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-"nocheck parallel=$(nproc)"} \
-  dpkg-buildpackage -b -uc -us >"$work/build.log" 2>&1) || {
+  dpkg-buildpackage --host-arch="$host_arch" -b -uc -us >"$work/build.log" 2>&1) || {
   tail -n 60 "$work/build.log" >&2
   echo "build-debian-packages: dpkg-buildpackage failed" >&2
   exit 1
