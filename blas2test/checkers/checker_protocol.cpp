@@ -215,6 +215,42 @@ bool grading::grade_components(int count) {
   return capped;
 }
 
+bool run_wider_cases(checker_run& run, const case_family& family, const case_values& base,
+                     const wider_forms& forms) {
+  const case_variant further{case_variant::kind::further, poisons[0]};
+  if (forms.alpha) {
+    const std::size_t betas = forms.beta ? further_bet.size() : 1;
+    for (std::size_t q = 0; q < betas; ++q) {
+      case_values values = base;
+      values.alpha = 0.0f;
+      if (forms.beta) {
+        values.beta = further_bet[q];
+        values.incy = further_output_inc[q];
+      }
+      if (!run.run_case(family, values, further)) {
+        return false;
+      }
+    }
+  }
+  if (forms.lda) {
+    case_values values = base;
+    values.lda_excess = 2;
+    if (!run.run_case(family, values, further)) {
+      return false;
+    }
+  }
+  if (forms.band) {
+    for (const int excess : {1, 2}) {
+      case_values values = base;
+      values.band_excess = excess;
+      if (!run.run_case(family, values, further)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 void case_family::shape_matrix(matrix_buffer&, const case_values&) const {}
 
 int case_family::zero_element(const case_values& values, const case_shape& shape) const {
@@ -373,6 +409,7 @@ bool checker_run::write_snapshot(const case_family& family, const case_values& v
   }
   files.write_line(unit, concatenate({" IN SUBPROGRAM ", name_}));
   family.snapshot_lines(files, unit, values);
+  write_further_lda(family, unit, values);
   files.close(unit, close_mode::keep);
   return true;
 }
@@ -538,6 +575,17 @@ void checker_run::write_argument_record(const case_family& family, const case_va
   files.write_line(unit, concatenate({" IN SUBPROGRAM ", name_}));
   files.write_line(unit, concatenate({" ARGUMENT ", integer_field(number, 2), what_happened}));
   family.argument_lines(files, unit, values);
+  write_further_lda(family, unit, values);
+}
+
+// The further grid varies the leading dimension, which the fixed grid's
+// records leave out: its records end with it.
+void checker_run::write_further_lda(const case_family& family, int unit,
+                                    const case_values& values) {
+  const std::span<const argument> list = family.arguments();
+  if (further_ && std::find(list.begin(), list.end(), argument::lda) != list.end()) {
+    context_.files.write_line(unit, concatenate({" LDA = ", integer_field(values.lda, 4)}));
+  }
 }
 
 std::string checker_run::verdict_start(long long number) const {

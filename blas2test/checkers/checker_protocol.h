@@ -100,6 +100,11 @@ struct case_values {
   int incy = 0;
   float alpha = 0.0f;
   float beta = 0.0f;
+  // Further grid only, read by prepare: positions added to the smallest
+  // leading dimension, and to the band widths beyond the matrix (KL = M - 1 +
+  // band_excess, KU = N - 1 + band_excess, K = N - 1 + band_excess).
+  int lda_excess = 0;
+  int band_excess = 0;
 };
 
 // Where the stored elements of the matrix argument lie in the matrix buffer,
@@ -286,6 +291,7 @@ class checker_run {
                  const case_shape& shape) const;
   void write_argument_record(const case_family& family, const case_values& values, int number,
                              std::string_view what_happened);
+  void write_further_lda(const case_family& family, int unit, const case_values& values);
   std::string verdict_start(long long number) const;
   void write_failed_line();
 
@@ -310,6 +316,22 @@ class checker_run {
   bool x_outside_ = false;
   bool y_outside_ = false;
 };
+
+// What the further grid's wider cases of a kernel vary beyond its main loop.
+struct wider_forms {
+  bool alpha = false;  // ALPHA = 0, with each beta of the further grid when `beta`
+  bool beta = false;
+  bool lda = false;    // a leading dimension larger than the smallest
+  bool band = false;   // a band wider than the matrix
+};
+
+// Runs the wider cases of one valid case `base` (sizes, options, increments
+// set): ALPHA = 0 (a kernel may skip the product but not the beta pass, nor
+// change A for an update), LDA two more than the smallest valid one, and the
+// band widths one and two beyond the matrix. False when a case failed; the
+// verdict is written then.
+bool run_wider_cases(checker_run& run, const case_family& family, const case_values& base,
+                     const wider_forms& forms);
 
 }  // namespace kestrun::blas2test::internal
 

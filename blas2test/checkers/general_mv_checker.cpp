@@ -42,14 +42,18 @@ class general_mv_family final : public case_family {
   explicit general_mv_family(bool band) : band_(band) {}
 
   bool prepare(case_values& v, case_shape& shape) const override {
-    if (band_) {
+    if (band_ && v.band_excess > 0) {
+      v.kl = v.m - 1 + v.band_excess;
+      v.ku = v.n - 1 + v.band_excess;
+      v.lda = v.kl + v.ku + 1 + v.lda_excess;
+    } else if (band_) {
       v.kl = std::max(std::min(v.m - 1, v.m / 2), 0);
       v.ku = std::max(std::min(v.n - 1, v.n / 2), 0);
-      v.lda = std::max(v.kl + v.ku + 1, v.m);
+      v.lda = std::max(v.kl + v.ku + 1, v.m) + v.lda_excess;
     } else {
       v.kl = std::max(v.m - 1, 0);
       v.ku = std::max(v.n - 1, 0);
-      v.lda = std::max(v.m, 1);
+      v.lda = std::max(v.m, 1) + v.lda_excess;
     }
     if (!fits_buffer(v.n, v.lda)) {
       return false;
@@ -178,9 +182,10 @@ class general_mv_family final : public case_family {
 };
 
 // TRANS "C" beside "N" and "T", increments of x including 0, beta 0 with
-// poisoned y, small sizes; then every invalid argument alone and the
+// poisoned y, small sizes; ALPHA = 0, a larger LDA and, for sgbmv, bands
+// wider than the matrix; then every invalid argument alone and the
 // lower-case options.
-void further_grid(checker_run& run, const case_family& family) {
+void further_grid(checker_run& run, const case_family& family, bool band) {
   run.begin_further();
   for (const float poison : poisons) {
     for (std::size_t p = 0; p < further_inc.size(); ++p) {
@@ -201,6 +206,18 @@ void further_grid(checker_run& run, const case_family& family) {
               }
             }
           }
+        }
+      }
+    }
+  }
+  for (const int m : further_dim) {
+    for (const int n : further_dim) {
+      for (const char option : {'N', 'T', 'C'}) {
+        const case_values base{
+            .trans = option, .m = m, .n = n, .incx = 2, .incy = -1, .alpha = 0.3f, .beta = 0.3f};
+        if (!run_wider_cases(run, family, base,
+                             {.alpha = true, .beta = true, .lda = true, .band = band})) {
+          return;
         }
       }
     }
@@ -243,7 +260,7 @@ void schck1(checker_context& context, int number, std::string_view name, int bit
   }
   run.finish();
   if (context.thorough) {
-    further_grid(run, *family);
+    further_grid(run, *family, number == 2);
   }
 }
 

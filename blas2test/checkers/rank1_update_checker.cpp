@@ -26,7 +26,7 @@ class rank1_update_family final : public case_family {
   // Skips the case unless sqrt(n)*sqrt(m) <= sqrt(4096), each root rounded to
   // single precision and the product formed exactly.
   bool prepare(case_values& v, case_shape& shape) const override {
-    v.lda = std::max(v.m, 1);
+    v.lda = std::max(v.m, 1) + v.lda_excess;
     const float root_n = to_single(std::sqrt(static_cast<double>(v.n)));
     const float root_m = to_single(std::sqrt(static_cast<double>(v.m)));
     const float root_capacity = to_single(std::sqrt(static_cast<double>(region_length)));
@@ -96,7 +96,7 @@ class rank1_update_family final : public case_family {
 };
 
 // Increments of x and y including 0, an exact zero in x at every increment,
-// small sizes; then every invalid argument alone.
+// small sizes; ALPHA = 0 and a larger LDA; then every invalid argument alone.
 void further_grid(checker_run& run, const case_family& family) {
   run.begin_further();
   for (std::size_t p = 0; p < further_inc.size(); ++p) {
@@ -113,6 +113,14 @@ void further_grid(checker_run& run, const case_family& family) {
             return;
           }
         }
+      }
+    }
+  }
+  for (const int m : further_dim) {
+    for (const int n : further_dim) {
+      const case_values base{.m = m, .n = n, .incx = 2, .incy = -1, .alpha = 0.3f};
+      if (!run_wider_cases(run, family, base, {.alpha = true, .lda = true})) {
+        return;
       }
     }
   }

@@ -41,7 +41,7 @@ class symmetric_mv_family final : public case_family {
   explicit symmetric_mv_family(storage kind) : kind_(kind) {}
 
   bool prepare(case_values& v, case_shape& shape) const override {
-    v.lda = std::max(v.n, 1);
+    v.lda = std::max(v.n, 1) + v.lda_excess;
     v.k = kind_ == storage::band ? band_width(v.n) : std::max(v.n - 1, 0);
     matrix_layout& layout = shape.matrix;
     layout.rows = v.n;
@@ -184,9 +184,11 @@ class symmetric_mv_family final : public case_family {
 };
 
 // Increments of x including 0, beta 0 with poisoned y, the unreferenced
-// triangle or half band poisoned, small sizes; then every invalid argument
-// alone and the lower-case options.
-void further_grid(checker_run& run, const case_family& family) {
+// triangle or half band poisoned, small sizes; ALPHA = 0 and a larger LDA
+// (no band wider than the matrix: the kernels take K >= N for ssbmv as
+// invalid, where other libraries compute); then every invalid argument alone
+// and the lower-case options.
+void further_grid(checker_run& run, const case_family& family, storage kind) {
   run.begin_further();
   for (const float poison : poisons) {
     for (std::size_t p = 0; p < further_inc.size(); ++p) {
@@ -205,6 +207,18 @@ void further_grid(checker_run& run, const case_family& family) {
             }
           }
         }
+      }
+    }
+  }
+  const wider_forms forms{.alpha = true,
+                          .beta = true,
+                          .lda = kind != storage::packed};
+  for (const int n : further_dim) {
+    for (const char option : {'U', 'L'}) {
+      const case_values base{
+          .uplo = option, .n = n, .incx = 2, .incy = -1, .alpha = 0.3f, .beta = 0.3f};
+      if (!run_wider_cases(run, family, base, forms)) {
+        return;
       }
     }
   }
@@ -247,7 +261,7 @@ void schck2(checker_context& context, int number, std::string_view name, int bit
   }
   run.finish();
   if (context.thorough) {
-    further_grid(run, *family);
+    further_grid(run, *family, number == 3 ? storage::full : number == 4 ? storage::band : storage::packed);
   }
 }
 

@@ -37,9 +37,10 @@ class symmetric_rank_update_family final : public case_family {
   symmetric_rank_update_family(bool packed, bool rank_two) : packed_(packed), rank_two_(rank_two) {}
 
   bool rank_two() const { return rank_two_; }
+  bool packed() const { return packed_; }
 
   bool prepare(case_values& v, case_shape& shape) const override {
-    v.lda = std::max(v.n, 1);
+    v.lda = std::max(v.n, 1) + v.lda_excess;
     matrix_layout& layout = shape.matrix;
     layout.rows = v.n;
     layout.cols = v.n;
@@ -164,8 +165,9 @@ class symmetric_rank_update_family final : public case_family {
 };
 
 // Increments of x (and y) including 0, an exact zero in x at every
-// increment, the other triangle of a full array poisoned, small sizes; then
-// every invalid argument alone and the lower-case options.
+// increment, the other triangle of a full array poisoned, small sizes; ALPHA
+// = 0 and, for the full arrays, a larger LDA; then every invalid argument
+// alone and the lower-case options.
 void further_grid(checker_run& run, const symmetric_rank_update_family& family) {
   run.begin_further();
   const std::size_t incy_count = family.rank_two() ? further_inc.size() : 1;
@@ -185,6 +187,14 @@ void further_grid(checker_run& run, const symmetric_rank_update_family& family) 
             }
           }
         }
+      }
+    }
+  }
+  for (const int n : further_dim) {
+    for (const char option : {'U', 'L'}) {
+      const case_values base{.uplo = option, .n = n, .incx = 2, .incy = -1, .alpha = 0.3f};
+      if (!run_wider_cases(run, family, base, {.alpha = true, .lda = !family.packed()})) {
+        return;
       }
     }
   }
