@@ -2,11 +2,12 @@
 // dispatch of the sixteen lines to the five checkers, and the close-down.
 #include "blas2test/driver.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ class conformance_run {
   conformance_run(file_units& files, const kernel_set& kernels, const run_options& options)
       : files_(files), kernels_(kernels), options_(options) {}
 
-  void run() {
+  run_result run() {
     try {
       run_steps();
     } catch (const write_failed& failure) {
@@ -79,9 +80,18 @@ class conformance_run {
     } catch (const record_too_long& failure) {
       end_with(driver_diagnostic::record_too_long, failure.unit());
     }
-    if (checkers_started_ && !options_.junit_path.empty()) {
+    if (junit_wanted_) {
       write_junit_report();
     }
+    run_result result;
+    if (ended_early_) {
+      result.how = run_result::outcome::ended_early;
+      result.reason = *ended_early_;
+    } else if (std::any_of(reports_.begin(), reports_.end(),
+                           [](const line_report& line) { return line.tested && line.failed; })) {
+      result.how = run_result::outcome::kernel_failed;
+    }
+    return result;
   }
 
  private:
@@ -91,11 +101,13 @@ class conformance_run {
       return;
     }
     const int bits = precision_bits();
+    bits_ = bits;
     driver_message(6);
     if (!read_control_input() || !open_names_file() || !read_subprogram_table() ||
         !read_file_lines() || !open_summary_file()) {
       return;
     }
+    begin_junit_report();
     checkers_started_ = true;
     run_started_ = clock_type::now();
     if (dispatch(bits)) {
@@ -105,6 +117,9 @@ class conformance_run {
 
   // The driver message step: messages go to the summary file once its unit is known.
   void driver_message(int number) {
+    if (number != 6) {
+      note_early_end(std::string(message_text(number)));
+    }
     if (nunit_[2] > 0) {
       int ignored = 0;
       sopen(files_, nunit_[2], summary_name_, 3, ignored);
@@ -113,7 +128,17 @@ class conformance_run {
   }
 
   void diagnose(driver_diagnostic diagnostic, int value) {
-    files_.write_line(standard_output_unit, diagnostic_text(diagnostic, value));
+    const std::string text = diagnostic_text(diagnostic, value);
+    note_early_end(text);
+    files_.write_line(standard_output_unit, text);
+  }
+
+  // The first reason the run ends early is the one told.
+  void note_early_end(std::string reason) {
+    if (!ended_early_) {
+      const std::size_t first = reason.find_first_not_of(' ');
+      ended_early_ = first == std::string::npos ? reason : reason.substr(first);
+    }
   }
 
   bool read_control_input() {
@@ -123,6 +148,10 @@ class conformance_run {
       return false;
     }
     names_name_ = fixed_text(*first_line, 1, file_name_length);
+    if (!file_units::pathable(names_name_)) {
+      diagnose(driver_diagnostic::names_name_not_pathable, 0);
+      return false;
+    }
     for (;;) {
       const std::optional<std::string> line = files_.read_line(standard_input_unit);
       if (!line) {
@@ -219,6 +248,19 @@ class conformance_run {
   // files is written (message 5 may go to the summary file) or deleted.
   bool files_are_distinct() {
     const bool snapshot_used = nunit_[1] > 0;
+    if (snapshot_used && !file_units::pathable(snapshot_name_)) {
+      diagnose(driver_diagnostic::file_name_not_pathable, 17);
+      return false;
+    }
+    if (!file_units::pathable(summary_name_)) {
+      diagnose(driver_diagnostic::file_name_not_pathable, 19);
+      return false;
+    }
+    // The snapshot step would close the summary file to recreate its own.
+    if (snapshot_used && nunit_[1] == nunit_[2]) {
+      diagnose(driver_diagnostic::snapshot_unit_is_summary_unit, 18);
+      return false;
+    }
     if (snapshot_used && files_.same_file(snapshot_name_, names_name_)) {
       diagnose(driver_diagnostic::snapshot_is_names_file, 17);
       return false;
@@ -234,6 +276,9 @@ class conformance_run {
     return true;
   }
 
+  // Opens the summary file, takes its lock, so that a second run in the same
+  // files is refused before it writes or deletes anything, and empties it, so
+  // that a run that dies leaves none of an earlier run's verdicts.
   bool open_summary_file() {
     int error = 0;
     sopen(files_, nunit_[2], summary_name_, 3, error);
@@ -241,6 +286,15 @@ class conformance_run {
       nunit_[2] = 0;
       driver_message(8);
       return false;
+    }
+    if (!files_.lock(nunit_[2])) {
+      files_.close(nunit_[2], close_mode::keep);
+      nunit_[2] = 0;
+      diagnose(driver_diagnostic::summary_in_use, 0);
+      return false;
+    }
+    if (!files_.empty(nunit_[2])) {
+      throw write_failed(nunit_[2]);
     }
     return true;
   }
@@ -288,6 +342,11 @@ class conformance_run {
       } else {
         call_checker(report.grade, report.failed);
       }
+    } catch (const write_failed& failure) {
+      files_.set_line_sink(nunit_[2], {}, true);
+      report.seconds = seconds_since(start);
+      report.error = diagnostic_text(driver_diagnostic::write_failed, failure.unit()).substr(1);
+      throw;
     } catch (...) {
       files_.set_line_sink(nunit_[2], {}, true);
       report.seconds = seconds_since(start);
@@ -315,7 +374,7 @@ class conformance_run {
         break;
       case isolated_outcome::ending::timed_out:
         how = "HAD NOT RETURNED AFTER " + std::to_string(options_.seconds) +
-              " SECONDS AND WAS ENDED.";
+              (options_.seconds == 1 ? " SECOND" : " SECONDS") + " AND WAS ENDED.";
         break;
       case isolated_outcome::ending::returned:
         break;
@@ -323,35 +382,60 @@ class conformance_run {
     files_.write_line(nunit_[2], internal::concatenate({" SUBPROGRAM ", subprogram, " ", how}));
   }
 
-  // Writes the report, unless its file is one of the run's own files, which
-  // it would replace.
-  void write_junit_report() {
+  // Whether the report's file is one of the run's own files, which it would
+  // replace.
+  bool junit_is_own_file() const {
     const std::string& path = options_.junit_path;
-    const bool own_file = files_.same_file(path, names_name_) ||
-                          files_.same_file(path, summary_name_) ||
-                          (nunit_[1] > 0 && files_.same_file(path, snapshot_name_));
+    return files_.same_file(path, names_name_) || files_.same_file(path, summary_name_) ||
+           (nunit_[1] > 0 && files_.same_file(path, snapshot_name_));
+  }
+
+  // Before any line is graded, the report's file is replaced by a report of
+  // a run in progress, so that a run that dies leaves no earlier run's
+  // report in place; a file of the run is refused with a line on standard
+  // output.
+  void begin_junit_report() {
+    if (options_.junit_path.empty()) {
+      return;
+    }
+    if (junit_is_own_file()) {
+      note_early_end("THE JUNIT REPORT IS NOT WRITTEN: " + options_.junit_path +
+                     " IS A FILE OF THE RUN.");
+      tell_on_standard_output(" THE JUNIT REPORT IS NOT WRITTEN: " + options_.junit_path +
+                              " IS A FILE OF THE RUN.");
+      return;
+    }
+    junit_wanted_ = true;
+    if (!files_.replace(options_.junit_path, junit_in_progress_xml())) {
+      junit_wanted_ = false;
+      tell_junit_write_failure();
+    }
+  }
+
+  // The report of the run, in place of the report of a run in progress.
+  void write_junit_report() {
     while (reports_.size() < subprogram_count) {
       line_report& line = reports_.emplace_back();
       line.kernel = kernel_of_line[reports_.size() - 1];
       line.name = printed_name(table_[reports_.size() - 1].name);
       line.tested = false;
       line.reached = false;
+      line.bits = bits_;
     }
-    bool written = false;
-    if (!own_file) {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out << junit_xml(reports_, seconds_since(run_started_));
-      out.close();
-      written = static_cast<bool>(out);
+    if (!files_.replace(options_.junit_path, junit_xml(reports_, seconds_since(run_started_)))) {
+      tell_junit_write_failure();
     }
-    if (written) {
-      return;
-    }
+  }
+
+  void tell_junit_write_failure() {
+    const std::string text = "THE JUNIT REPORT CANNOT BE WRITTEN TO " + options_.junit_path + ".";
+    note_early_end(text);
+    tell_on_standard_output(" " + text);
+  }
+
+  void tell_on_standard_output(const std::string& line) {
     try {
-      files_.write_line(standard_output_unit,
-                        own_file
-                            ? " THE JUNIT REPORT IS NOT WRITTEN: " + path + " IS A FILE OF THE RUN."
-                            : " THE JUNIT REPORT CANNOT BE WRITTEN TO " + path + ".");
+      files_.write_line(standard_output_unit, line);
     } catch (const write_failed&) {
       // Standard output is gone too; nothing more can be said.
     }
@@ -374,6 +458,7 @@ class conformance_run {
   // itself fails, nothing more is said.
   void report_write_failure(int unit) {
     if (unit == standard_output_unit) {
+      note_early_end("STANDARD OUTPUT CANNOT BE WRITTEN.");
       end_with_close_down();
     } else {
       end_with(driver_diagnostic::write_failed, unit);
@@ -382,6 +467,7 @@ class conformance_run {
 
   // Ends the run with one of the driver's diagnostics on standard output.
   void end_with(driver_diagnostic diagnostic, int value) {
+    note_early_end(diagnostic_text(diagnostic, value));
     try {
       diagnose(diagnostic, value);
     } catch (const write_failed&) {
@@ -408,6 +494,9 @@ class conformance_run {
   std::array<subprogram_entry, subprogram_count> table_{};
   bool stop_on_failure_ = false;
   bool checkers_started_ = false;
+  bool junit_wanted_ = false;
+  int bits_ = 0;
+  std::optional<std::string> ended_early_;
 };
 
 }  // namespace
@@ -434,6 +523,14 @@ std::string diagnostic_text(driver_diagnostic diagnostic, int value) {
       return about_names_line("THE SNAP-SHOT FILE IS THE SUMMARY FILE.");
     case driver_diagnostic::summary_is_names_file:
       return about_names_line("THE SUMMARY FILE IS THE NAMES FILE.");
+    case driver_diagnostic::names_name_not_pathable:
+      return " THE NAME OF THE NAMES FILE HOLDS A NUL BYTE.";
+    case driver_diagnostic::file_name_not_pathable:
+      return about_names_line("THE FILE NAME HOLDS A NUL BYTE.");
+    case driver_diagnostic::snapshot_unit_is_summary_unit:
+      return about_names_line("THE SNAP-SHOT UNIT IS THE SUMMARY UNIT.");
+    case driver_diagnostic::summary_in_use:
+      return " THE SUMMARY FILE IS IN USE BY ANOTHER RUN.  THE RUN ENDS HERE.";
     case driver_diagnostic::write_failed:
       std::snprintf(line, sizeof line,
                     " A RECORD CANNOT BE WRITTEN ON UNIT %d.  THE RUN ENDS HERE.", value);
@@ -479,9 +576,9 @@ bool dot_products_agree() {
   return lse(dot.data(), form.data(), count, 1, count);
 }
 
-void run_conformance_test(file_units& files, const kernel_set& kernels,
-                          const run_options& options) {
-  conformance_run(files, kernels, options).run();
+run_result run_conformance_test(file_units& files, const kernel_set& kernels,
+                                const run_options& options) {
+  return conformance_run(files, kernels, options).run();
 }
 
 }  // namespace kestrun::blas2test

@@ -3,6 +3,7 @@
 #include "blas2test/file_units.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,10 +239,16 @@ bool file_units::open(int unit, std::string_view name, file_status status) {
   }
   close(unit, close_mode::keep);
   const std::string_view trimmed = without_trailing_blanks(name);
-  if (trimmed.empty()) {
+  if (trimmed.empty() || !pathable(trimmed)) {
     return false;
   }
   const std::filesystem::path path = resolved(trimmed);
+  if (status == file_status::old_file) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      return open_fifo(unit, path);
+    }
+  }
 
   int flags = O_CLOEXEC;
   switch (status) {
@@ -275,6 +282,123 @@ bool file_units::open(int unit, std::string_view name, file_status status) {
   return true;
 }
 
+// Without O_NONBLOCK the open would wait for a writer; the descriptor reads
+// blocking afterwards, and meets the end of the file when the last writer
+// closes.
+bool file_units::open_fifo(int unit, const std::filesystem::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(descriptor);
+    return false;
+  }
+  table_.emplace(unit, std::make_unique<connection>(path, descriptor, false));
+  return true;
+}
+
+bool file_units::pathable(std::string_view name) {
+  return name.find('\0') == std::string_view::npos;
+}
+
+bool file_units::lock(int unit) {
+  const auto found = table_.find(unit);
+  return found != table_.end() && ::flock(found->second->descriptor, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool file_units::empty(int unit) {
+  const auto found = table_.find(unit);
+  if (found == table_.end()) {
+    return false;
+  }
+  connection& file = *found->second;
+  struct stat info {};
+  if (::fstat(file.descriptor, &info) != 0) {
+    return false;
+  }
+  if (S_ISREG(info.st_mode) && (::ftruncate(file.descriptor, 0) != 0 ||
+                                ::lseek(file.descriptor, 0, SEEK_SET) != 0)) {
+    return false;
+  }
+  file.may_hold_contents = false;
+  return true;
+}
+
+bool file_units::regular_or_absent(std::string_view name) const {
+  const std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty() || !pathable(trimmed)) {
+    return false;
+  }
+  struct stat info {};
+  if (::stat(resolved(trimmed).c_str(), &info) != 0) {
+    return errno == ENOENT;
+  }
+  return S_ISREG(info.st_mode);
+}
+
+bool file_units::begins_with(std::string_view name, std::string_view prefix) const {
+  const std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty() || !pathable(trimmed)) {
+    return false;
+  }
+  const int descriptor = ::open(resolved(trimmed).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  struct stat info {};
+  std::string start(prefix.size(), '\0');
+  bool begins = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  std::size_t got = 0;
+  while (begins && got < start.size()) {
+    const ssize_t count = ::read(descriptor, start.data() + got, start.size() - got);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      begins = false;
+      break;
+    }
+    got += static_cast<std::size_t>(count);
+  }
+  ::close(descriptor);
+  return begins && start == prefix;
+}
+
+bool file_units::replace(std::string_view name, std::string_view contents) const {
+  const std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty() || !pathable(trimmed) || !regular_or_absent(trimmed)) {
+    return false;
+  }
+  const std::filesystem::path path = resolved(trimmed);
+  std::string leaf(".");
+  leaf.append(path.filename().string()).append(".XXXXXX");
+  std::string temporary = (path.parent_path() / leaf).string();
+  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  // The permissions of the file replaced, or those a new file gets.
+  struct stat old_file {};
+  mode_t mode = 0;
+  if (::stat(path.c_str(), &old_file) == 0) {
+    mode = old_file.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const bool written = write_all(descriptor, contents) == contents.size() &&
+                       ::fchmod(descriptor, mode) == 0 && ::fsync(descriptor) == 0;
+  const bool closed = ::close(descriptor) == 0;
+  if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0) {
+    return true;
+  }
+  ::unlink(temporary.c_str());
+  return false;
+}
+
 void file_units::close(int unit, close_mode mode) {
   const auto found = table_.find(unit);
   if (found == table_.end()) {
@@ -296,6 +420,9 @@ bool file_units::same_file(std::string_view first, std::string_view second) cons
   const std::string_view first_name = without_trailing_blanks(first);
   const std::string_view second_name = without_trailing_blanks(second);
   if (first_name.empty() || second_name.empty()) {
+    return false;
+  }
+  if (!pathable(first_name) || !pathable(second_name)) {
     return false;
   }
   const std::filesystem::path first_path = resolved(first_name);

@@ -117,7 +117,7 @@ const faulty_library faulty_libraries[] = {
      first_valid_case},
     {"loops forever", BLAS2TEST_FAULTY_SGEMV_LOOP, "--isolate=1",
      "  1 SUBPROGRAM SGEMV   FAILED.\n"
-     " SUBPROGRAM SGEMV  HAD NOT RETURNED AFTER 1 SECONDS AND WAS ENDED.\n",
+     " SUBPROGRAM SGEMV  HAD NOT RETURNED AFTER 1 SECOND AND WAS ENDED.\n",
      first_valid_case},
     {"multiplies y by beta = 0, so a NaN in y survives", BLAS2TEST_FAULTY_SGEMV_BETA_ZERO,
      "--thorough",

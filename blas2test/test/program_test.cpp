@@ -363,6 +363,7 @@ TEST(Program, HelpAndVersionPrintWithoutARun) {
   const help_case cases[] = {
       {"--help",
        "usage: blas2test [--kernels PATH] [--thorough] [--isolate[=SECONDS]] [--junit FILE]\n"
+       "                 [--exit-status]\n"
        "       blas2test --help | --version\n"},
       {"--version", "blas2test (kestrun) " KESTRUN_VERSION "\n"},
   };
