@@ -141,7 +141,8 @@ struct file_units::connection {
     return within_limit(record) ? read_status::record : read_status::too_long;
   }
 
-  bool write_line(std::string_view line) {
+  // Writes whole records, each with its line end, in one write.
+  bool write_records(std::string_view records) {
     if (may_hold_contents) {
       struct stat info {};
       if (::fstat(descriptor, &info) != 0) {
@@ -154,17 +155,21 @@ struct file_units::connection {
       }
       may_hold_contents = false;
     }
+    const std::size_t written = write_all(descriptor, records);
+    if (written == records.size()) {
+      return true;
+    }
+    take_back(written);
+    return false;
+  }
+
+  bool write_line(std::string_view line) {
     // Line and line end in one write, so every record reaches the file at once.
     std::string record;
     record.reserve(line.size() + 1);
     record.append(line);
     record.push_back('\n');
-    const std::size_t written = write_all(descriptor, record);
-    if (written == record.size()) {
-      return true;
-    }
-    take_back(written);
-    return false;
+    return write_records(record);
   }
 
   // Whether deleting `path` would delete the connected file, and that file is
@@ -196,8 +201,8 @@ struct file_units::connection {
     return false;
   }
 
-  // Removes the `written` bytes of a record that reached a regular file only
-  // in part, so that the file ends with its last whole record.
+  // Removes the `written` bytes of records that reached a regular file only
+  // in part, so that the file ends with the last whole record before them.
   void take_back(std::size_t written) {
     struct stat info {};
     if (written == 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -494,6 +499,23 @@ void file_units::write_line(int unit, std::string_view line) {
     return;
   }
   write_unhooked(unit, line);
+}
+
+void file_units::write_lines(int unit, std::span<const std::string> lines) {
+  std::string records;
+  for (const std::string& line : lines) {
+    records.append(line).push_back('\n');
+  }
+  const auto found = table_.find(unit);
+  if (hooks_.contains(unit) || found == table_.end()) {
+    for (const std::string& line : lines) {
+      write_line(unit, line);
+    }
+    return;
+  }
+  if (!found->second->write_records(records)) {
+    throw write_failed(unit);
+  }
 }
 
 void file_units::write_unhooked(int unit, std::string_view line) {

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -140,6 +141,10 @@ class file_units {
   // in part (a full disk, a file-size limit) is taken back, so the file ends
   // with whole records.
   void write_line(int unit, std::string_view line);
+
+  // Writes `lines` as records, as write_line would one by one, but to a file
+  // in one write: they reach it together or, taken back, not at all.
+  void write_lines(int unit, std::span<const std::string> lines);
 
   // While a sink is set for `unit`, every line written on it is handed to the
   // sink, and also written to the unit only when `also_write` is true (a

@@ -407,9 +407,20 @@ bool checker_run::write_snapshot(const case_family& family, const case_values& v
     write_failed_line();
     return false;
   }
-  files.write_line(unit, concatenate({" IN SUBPROGRAM ", name_}));
-  family.snapshot_lines(files, unit, values);
-  write_further_lda(family, unit, values);
+  // The record's lines are gathered and reach the file in one write.
+  snapshot_record_.clear();
+  files.set_line_sink(
+      unit, [this](std::string_view line) { snapshot_record_.emplace_back(line); }, false);
+  try {
+    snapshot_record_.push_back(concatenate({" IN SUBPROGRAM ", name_}));
+    family.snapshot_lines(files, unit, values);
+    write_further_lda(family, unit, values);
+  } catch (...) {
+    files.set_line_sink(unit, {}, true);
+    throw;
+  }
+  files.set_line_sink(unit, {}, true);
+  files.write_lines(unit, snapshot_record_);
   files.close(unit, close_mode::keep);
   return true;
 }

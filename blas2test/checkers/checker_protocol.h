@@ -308,6 +308,8 @@ class checker_run {
   float further_grade_ = 0.0f;
   bool accepts_lower_case_ = false;
   matrix_buffer matrix_;
+  // The lines of the snapshot record being written.
+  std::vector<std::string> snapshot_record_;
   // The matrix positions poisoned in the current case, and their value.
   std::vector<int> poisoned_;
   float poison_ = 0.0f;
