@@ -65,7 +65,7 @@ struct subprogram_entry {
   int number = 0;
 };
 
-// Where the run stands: the unit table nunit (names file, snapshot, summary),
+// Where the run stands: the unit table (names file, snapshot, summary),
 // the three file names, the subprogram table and the stop-on-failure flag.
 class conformance_run {
  public:
@@ -97,12 +97,12 @@ class conformance_run {
  private:
   void run_steps() {
     if (!dot_products_agree()) {
-      driver_message(1);
+      driver_message(message::dot_products_disagree);
       return;
     }
     const int bits = precision_bits();
     bits_ = bits;
-    driver_message(6);
+    driver_message(message::prompt);
     if (!read_control_input() || !open_names_file() || !read_subprogram_table() ||
         !read_file_lines() || !open_summary_file()) {
       return;
@@ -116,15 +116,14 @@ class conformance_run {
   }
 
   // The driver message step: messages go to the summary file once its unit is known.
-  void driver_message(int number) {
-    if (number != 6) {
-      note_early_end(std::string(message_text(number)));
+  void driver_message(message which) {
+    if (which != message::prompt) {
+      note_early_end(std::string(message_text(which)));
     }
-    if (nunit_[2] > 0) {
-      int ignored = 0;
-      sopen(files_, nunit_[2], summary_name_, 3, ignored);
+    if (summary_unit_ > 0) {
+      files_.open(summary_unit_, summary_name_, file_status::unknown);
     }
-    smessg(files_, nunit_, 3, number);
+    smessg(files_, summary_unit_, which);
   }
 
   void diagnose(driver_diagnostic diagnostic, int value) {
@@ -144,7 +143,7 @@ class conformance_run {
   bool read_control_input() {
     const std::optional<std::string> first_line = files_.read_line(standard_input_unit);
     if (!first_line) {
-      driver_message(2);
+      driver_message(message::input_ended);
       return false;
     }
     names_name_ = fixed_text(*first_line, 1, file_name_length);
@@ -155,7 +154,7 @@ class conformance_run {
     for (;;) {
       const std::optional<std::string> line = files_.read_line(standard_input_unit);
       if (!line) {
-        driver_message(2);
+        driver_message(message::input_ended);
         return false;
       }
       const std::optional<std::string_view> item = first_item(*line);
@@ -167,16 +166,14 @@ class conformance_run {
         diagnose(driver_diagnostic::unit_not_integer, 0);
         return false;
       }
-      nunit_[0] = *unit;
+      names_unit_ = *unit;
       return true;
     }
   }
 
   bool open_names_file() {
-    int error = 0;
-    sopen(files_, nunit_[0], names_name_, 1, error);
-    if (error != 0) {
-      driver_message(3);
+    if (!files_.open(names_unit_, names_name_, file_status::old_file)) {
+      driver_message(message::names_file_missing);
       return false;
     }
     return true;
@@ -184,9 +181,9 @@ class conformance_run {
 
   bool read_subprogram_table() {
     for (int k = 1; k <= subprogram_count; ++k) {
-      const std::optional<std::string> line = files_.read_line(nunit_[0]);
+      const std::optional<std::string> line = files_.read_line(names_unit_);
       if (!line) {
-        driver_message(4);
+        driver_message(message::names_file_short);
         return false;
       }
       const std::optional<int> number = fixed_integer(*line, 13, 15);
@@ -203,9 +200,9 @@ class conformance_run {
   bool read_file_lines() {
     std::optional<std::string> line;
     const auto next_line = [&] {
-      line = files_.read_line(nunit_[0]);
+      line = files_.read_line(names_unit_);
       if (!line) {
-        driver_message(5);
+        driver_message(message::file_lines_short);
       }
       return line.has_value();
     };
@@ -226,11 +223,11 @@ class conformance_run {
       return false;
     }
     snapshot_name_ = fixed_text(*line, 7, 6 + file_name_length);
-    if (!read_unit(18, nunit_[1]) || !next_line()) {
+    if (!read_unit(18, snapshot_unit_) || !next_line()) {
       return false;
     }
     summary_name_ = fixed_text(*line, 7, 6 + file_name_length);
-    if (!read_unit(20, nunit_[2]) || !files_are_distinct() || !next_line()) {
+    if (!read_unit(20, summary_unit_) || !files_are_distinct() || !next_line()) {
       return false;
     }
     const std::optional<bool> flag = fixed_flag(*line, 15);
@@ -247,7 +244,7 @@ class conformance_run {
   // summary file. Checked as soon as the names are known, before any of the
   // files is written (message 5 may go to the summary file) or deleted.
   bool files_are_distinct() {
-    const bool snapshot_used = nunit_[1] > 0;
+    const bool snapshot_used = snapshot_unit_ > 0;
     if (snapshot_used && !file_units::pathable(snapshot_name_)) {
       diagnose(driver_diagnostic::file_name_not_pathable, 17);
       return false;
@@ -257,7 +254,7 @@ class conformance_run {
       return false;
     }
     // The snapshot step would close the summary file to recreate its own.
-    if (snapshot_used && nunit_[1] == nunit_[2]) {
+    if (snapshot_used && snapshot_unit_ == summary_unit_) {
       diagnose(driver_diagnostic::snapshot_unit_is_summary_unit, 18);
       return false;
     }
@@ -280,21 +277,19 @@ class conformance_run {
   // files is refused before it writes or deletes anything, and empties it, so
   // that a run that dies leaves none of an earlier run's verdicts.
   bool open_summary_file() {
-    int error = 0;
-    sopen(files_, nunit_[2], summary_name_, 3, error);
-    if (error != 0) {
-      nunit_[2] = 0;
-      driver_message(8);
+    if (!files_.open(summary_unit_, summary_name_, file_status::unknown)) {
+      summary_unit_ = 0;
+      driver_message(message::summary_not_opened);
       return false;
     }
-    if (!files_.lock(nunit_[2])) {
-      files_.close(nunit_[2], close_mode::keep);
-      nunit_[2] = 0;
+    if (!files_.lock(summary_unit_)) {
+      files_.close(summary_unit_, close_mode::keep);
+      summary_unit_ = 0;
       diagnose(driver_diagnostic::summary_in_use, 0);
       return false;
     }
-    if (!files_.empty(nunit_[2])) {
-      throw write_failed(nunit_[2]);
+    if (!files_.empty(summary_unit_)) {
+      throw write_failed(summary_unit_);
     }
     return true;
   }
@@ -323,16 +318,16 @@ class conformance_run {
     report.bits = bits;
     const clock_type::time_point start = clock_type::now();
     files_.set_line_sink(
-        nunit_[2], [&report](std::string_view line) { (report.records += line) += '\n'; }, true);
+        summary_unit_, [&report](std::string_view line) { (report.records += line) += '\n'; }, true);
     const auto call_checker = [&](float& grade, bool& failed) {
       checker_context context{files_, kernels_, options_.thorough};
       checker_of_line[k - 1](context, number, entry.name, bits, snapshot_name_,
-                             {nunit_[1], nunit_[2]}, grade, failed);
+                             {snapshot_unit_, summary_unit_}, grade, failed);
     };
     try {
       if (options_.isolate && number > 0) {
         const isolated_outcome outcome =
-            run_isolated(files_, nunit_[2], options_.seconds, call_checker);
+            run_isolated(files_, summary_unit_, options_.seconds, call_checker);
         report.grade = outcome.grade;
         report.failed = outcome.failed;
         if (outcome.how != isolated_outcome::ending::returned) {
@@ -343,16 +338,16 @@ class conformance_run {
         call_checker(report.grade, report.failed);
       }
     } catch (const write_failed& failure) {
-      files_.set_line_sink(nunit_[2], {}, true);
+      files_.set_line_sink(summary_unit_, {}, true);
       report.seconds = seconds_since(start);
       report.error = diagnostic_text(driver_diagnostic::write_failed, failure.unit()).substr(1);
       throw;
     } catch (...) {
-      files_.set_line_sink(nunit_[2], {}, true);
+      files_.set_line_sink(summary_unit_, {}, true);
       report.seconds = seconds_since(start);
       throw;
     }
-    files_.set_line_sink(nunit_[2], {}, true);
+    files_.set_line_sink(summary_unit_, {}, true);
     report.seconds = seconds_since(start);
     return report.failed;
   }
@@ -361,7 +356,7 @@ class conformance_run {
   // saying how it ended.
   void report_abnormal_end(int number, std::string_view name, const isolated_outcome& outcome) {
     const std::string subprogram = internal::name_field(name);
-    files_.write_line(nunit_[2], internal::concatenate({" ", internal::integer_field(number, 2),
+    files_.write_line(summary_unit_, internal::concatenate({" ", internal::integer_field(number, 2),
                                                         " SUBPROGRAM ", subprogram, "  FAILED."}));
     std::string how;
     switch (outcome.how) {
@@ -379,7 +374,7 @@ class conformance_run {
       case isolated_outcome::ending::returned:
         break;
     }
-    files_.write_line(nunit_[2], internal::concatenate({" SUBPROGRAM ", subprogram, " ", how}));
+    files_.write_line(summary_unit_, internal::concatenate({" SUBPROGRAM ", subprogram, " ", how}));
   }
 
   // Whether the report's file is one of the run's own files, which it would
@@ -387,7 +382,7 @@ class conformance_run {
   bool junit_is_own_file() const {
     const std::string& path = options_.junit_path;
     return files_.same_file(path, names_name_) || files_.same_file(path, summary_name_) ||
-           (nunit_[1] > 0 && files_.same_file(path, snapshot_name_));
+           (snapshot_unit_ > 0 && files_.same_file(path, snapshot_name_));
   }
 
   // Before any line is graded, the report's file is replaced by a report of
@@ -442,13 +437,12 @@ class conformance_run {
   }
 
   void close_down() {
-    if (nunit_[1] > 0) {
-      int ignored = 0;
-      sopen(files_, nunit_[1], snapshot_name_, 1, ignored);
-      files_.close(nunit_[1], close_mode::remove);
+    if (snapshot_unit_ > 0) {
+      files_.open(snapshot_unit_, snapshot_name_, file_status::old_file);
+      files_.close(snapshot_unit_, close_mode::remove);
     }
-    if (nunit_[2] > 0) {
-      files_.close(nunit_[2], close_mode::keep);
+    if (summary_unit_ > 0) {
+      files_.close(summary_unit_, close_mode::keep);
     }
   }
 
@@ -487,7 +481,11 @@ class conformance_run {
   const run_options& options_;
   std::vector<line_report> reports_;
   clock_type::time_point run_started_;
-  std::array<int, 3> nunit_{};
+  // The unit table: the names file's unit (from standard input), the
+  // snapshot file's (line 18) and the summary file's (line 20).
+  int names_unit_ = 0;
+  int snapshot_unit_ = 0;
+  int summary_unit_ = 0;
   std::string names_name_;
   std::string snapshot_name_;
   std::string summary_name_;

@@ -1,5 +1,5 @@
-// Reproducible test data (sbeg, smake) and the exact comparisons (sdiff, lse,
-// lde, lce) of the conformance program.
+// Reproducible test data (sbeg, smake) and the exact comparisons (sdiff, lse)
+// of the conformance program.
 //
 // Single-precision rounding is forced through volatile stores: on x87 the
 // arithmetic keeps 64-bit mantissas in registers, and only a store to a float
@@ -98,16 +98,6 @@ bool leading_parts_equal(const element* a1, const element* a2, int m, int n, int
 
 bool lse(const float* a1, const float* a2, int m, int n, int lda) {
   return leading_parts_equal(a1, a2, m, n, lda, [](float x, float y) { return x == y; });
-}
-
-bool lde(const double* a1, const double* a2, int m, int n, int lda) {
-  return leading_parts_equal(a1, a2, m, n, lda, [](double x, double y) { return x == y; });
-}
-
-bool lce(const std::complex<float>* a1, const std::complex<float>* a2, int m, int n, int lda) {
-  return leading_parts_equal(a1, a2, m, n, lda, [](std::complex<float> x, std::complex<float> y) {
-    return x.real() == y.real() && x.imag() == y.imag();
-  });
 }
 
 #pragma GCC diagnostic pop

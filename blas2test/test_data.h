@@ -1,10 +1,8 @@
 // Reproducible test data and the program's exact comparisons: sbeg, smake,
-// sdiff, lse, lde, lce. Every float these return or store is rounded to single
+// sdiff, lse. Every float these return or store is rounded to single
 // precision, also where the arithmetic unit keeps wider intermediates (x87).
 #ifndef KESTRUN_BLAS2TEST_TEST_DATA_H
 #define KESTRUN_BLAS2TEST_TEST_DATA_H
-
-#include <complex>
 
 namespace kestrun::blas2test {
 
@@ -25,8 +23,6 @@ float sdiff(float x, float y);
 // dimension lda are exactly equal (+0.0 equals -0.0, a NaN equals nothing).
 // True without reading anything when m or n is at most 0.
 bool lse(const float* a1, const float* a2, int m, int n, int lda);
-bool lde(const double* a1, const double* a2, int m, int n, int lda);
-bool lce(const std::complex<float>* a1, const std::complex<float>* a2, int m, int n, int lda);
 
 }  // namespace kestrun::blas2test
 

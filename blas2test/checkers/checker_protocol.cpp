@@ -394,15 +394,11 @@ void checker_run::finish() {
 bool checker_run::write_snapshot(const case_family& family, const case_values& values) {
   file_units& files = context_.files;
   const int unit = units_[0];
-  int error = 0;
-  sopen(files, unit, snapshot_name_, 1, error);
-  if (error == 0) {
+  if (files.open(unit, snapshot_name_, file_status::old_file)) {
     files.close(unit, close_mode::remove);
   }
-  sopen(files, unit, snapshot_name_, 2, error);
-  if (error != 0) {
-    static constexpr std::array<int, 1> standard_output_only{0};
-    smessg(files, standard_output_only, 1, 7);
+  if (!files.open(unit, snapshot_name_, file_status::new_file)) {
+    smessg(files, 0, message::snapshot_not_created);
     failed_ = true;
     write_failed_line();
     return false;

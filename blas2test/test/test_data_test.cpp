@@ -146,24 +146,5 @@ TEST(Lse, SignedZerosAreEqualAndNanEqualsNothing) {
   EXPECT_FALSE(lse(not_a_number.data(), not_a_number.data(), 1, 1, 1));
 }
 
-TEST(Lde, FindsADifferenceInTheLastElement) {
-  const std::array<double, 4> a{1, 2, 3, 4};
-  std::array<double, 4> b = a;
-  b[3] = 4.000000000000001;
-
-  EXPECT_TRUE(lde(a.data(), a.data(), 2, 2, 2));
-  EXPECT_FALSE(lde(a.data(), b.data(), 2, 2, 2));
-}
-
-TEST(Lce, RequiresBothPartsEqual) {
-  const std::array<std::complex<float>, 2> a{{{1, 2}, {3, 4}}};
-  const std::array<std::complex<float>, 2> real_differs{{{1, 2}, {3.5F, 4}}};
-  const std::array<std::complex<float>, 2> imag_differs{{{1, 2.5F}, {3, 4}}};
-
-  EXPECT_TRUE(lce(a.data(), a.data(), 1, 2, 1));
-  EXPECT_FALSE(lce(a.data(), real_differs.data(), 1, 2, 1));
-  EXPECT_FALSE(lce(a.data(), imag_differs.data(), 1, 2, 1));
-}
-
 }  // namespace
 }  // namespace kestrun::blas2test
