@@ -319,10 +319,10 @@ class conformance_run {
     const clock_type::time_point start = clock_type::now();
     files_.set_line_sink(
         summary_unit_, [&report](std::string_view line) { (report.records += line) += '\n'; }, true);
-    const auto call_checker = [&](float& grade, bool& failed) {
+    const auto call_checker = [&] {
       checker_context context{files_, kernels_, options_.thorough};
-      checker_of_line[k - 1](context, number, entry.name, bits, snapshot_name_,
-                             {snapshot_unit_, summary_unit_}, grade, failed);
+      return checker_of_line[k - 1](
+          context, {number, entry.name, bits, snapshot_name_, snapshot_unit_, summary_unit_});
     };
     try {
       if (options_.isolate && number > 0) {
@@ -335,7 +335,9 @@ class conformance_run {
           report_abnormal_end(number, entry.name, outcome);
         }
       } else {
-        call_checker(report.grade, report.failed);
+        const checker_verdict verdict = call_checker();
+        report.grade = verdict.grade;
+        report.failed = verdict.failed;
       }
     } catch (const write_failed& failure) {
       files_.set_line_sink(summary_unit_, {}, true);

@@ -87,7 +87,7 @@ std::vector<frame> take_frames(std::string& buffer) {
 // output diverted into the pipe, send the results and end without running
 // the parent's exit handlers or destructors.
 [[noreturn]] void be_the_child(file_units& files, int summary_unit, int descriptor,
-                               const std::function<void(float&, bool&)>& checker_call) {
+                               const std::function<checker_verdict()>& checker_call) {
   // A kernel's fault ends the child with its own signal, whatever handlers the
   // program (or a sanitizer runtime) installed.
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) {
@@ -106,10 +106,9 @@ std::vector<frame> take_frames(std::string& buffer) {
         false);
   }
   clear_xerbla_reports();
-  float grade = 0.0F;
-  bool failed = false;
+  checker_verdict verdict;
   try {
-    checker_call(grade, failed);
+    verdict = checker_call();
   } catch (const write_failed& failure) {
     std::fflush(nullptr);
     send(descriptor, frame_kind::write_failure, failure.unit(), {});
@@ -121,8 +120,8 @@ std::vector<frame> take_frames(std::string& buffer) {
     send(descriptor, frame_kind::xerbla, report.calls,
          std::to_string(report.first_position) + " " + report.routine);
   }
-  send(descriptor, frame_kind::result, failed ? 1 : 0,
-       std::string_view(reinterpret_cast<const char*>(&grade), sizeof grade));
+  send(descriptor, frame_kind::result, verdict.failed ? 1 : 0,
+       std::string_view(reinterpret_cast<const char*>(&verdict.grade), sizeof verdict.grade));
   _exit(0);
 }
 
@@ -181,11 +180,13 @@ class descriptor_closer {
 }  // namespace
 
 isolated_outcome run_isolated(file_units& files, int summary_unit, int seconds,
-                              const std::function<void(float& grade, bool& failed)>& checker_call) {
+                              const std::function<checker_verdict()>& checker_call) {
   isolated_outcome outcome;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
-    checker_call(outcome.grade, outcome.failed);
+    const checker_verdict verdict = checker_call();
+    outcome.grade = verdict.grade;
+    outcome.failed = verdict.failed;
     return outcome;
   }
   // Nothing buffered is written twice, once by each process.
@@ -198,7 +199,9 @@ isolated_outcome run_isolated(file_units& files, int summary_unit, int seconds,
   ::close(ends[1]);
   const descriptor_closer reading(ends[0]);
   if (pid < 0) {
-    checker_call(outcome.grade, outcome.failed);
+    const checker_verdict verdict = checker_call();
+    outcome.grade = verdict.grade;
+    outcome.failed = verdict.failed;
     return outcome;
   }
   child_process child(pid);

@@ -260,27 +260,24 @@ int case_family::zero_element(const case_values& values, const case_shape& shape
 void case_family::unread_positions(const case_values&, const case_shape&,
                                    const std::function<void(int)>&) const {}
 
-checker_run::checker_run(checker_context& context, int number, std::string_view name, int bits,
-                         std::string_view snapshot_name, std::array<int, 2> units, float& grade,
-                         bool& failed)
+checker_run::checker_run(checker_context& context, const checker_line& line)
     : context_(context),
-      number_(number),
-      name_(name_field(name)),
-      bits_(bits),
-      snapshot_name_(snapshot_name),
-      units_(units),
-      grade_(grade),
-      failed_(failed) {}
+      number_(line.number),
+      name_(name_field(line.name)),
+      bits_(line.bits),
+      snapshot_name_(line.snapshot_name),
+      snapshot_unit_(line.snapshot_unit),
+      summary_unit_(line.summary_unit) {}
 
 bool checker_run::begin(bool selects_kernel) {
-  failed_ = false;
+  verdict_.failed = false;
   if (number_ < 0 || !selects_kernel) {
     context_.files.write_line(
-        units_[1],
+        summary_unit_,
         concatenate({verdict_start(std::llabs(static_cast<long long>(number_))), "NOT TESTED."}));
     return false;
   }
-  grade_ = 0.0f;
+  verdict_.grade = 0.0f;
   restart_ = true;
   return true;
 }
@@ -318,7 +315,7 @@ bool checker_run::run_case(const case_family& family, case_values values,
     spoil(values, shape, family.arguments()[static_cast<std::size_t>(variant.spoiled)], dialect);
     shape.invalid = true;
   }
-  if (units_[0] > 0 && !write_snapshot(family, values)) {
+  if (snapshot_unit_ > 0 && !write_snapshot(family, values)) {
     return false;
   }
   if (shape.generate) {
@@ -361,7 +358,7 @@ bool checker_run::run_case(const case_family& family, case_values values,
     }
   }
   if (changed) {
-    failed_ = true;
+    verdict_.failed = true;
     write_failed_line();
     return false;
   }
@@ -369,9 +366,9 @@ bool checker_run::run_case(const case_family& family, case_values values,
     return true;
   }
 
-  grading loop(bits_, further_ ? further_grade_ : grade_, failed_);
+  grading loop(bits_, further_ ? further_grade_ : verdict_.grade, verdict_.failed);
   family.grade(loop, saved, shape, matrix_);
-  if (failed_) {
+  if (verdict_.failed) {
     finish();
     return false;
   }
@@ -379,27 +376,27 @@ bool checker_run::run_case(const case_family& family, case_values values,
 }
 
 void checker_run::finish() {
-  const float shown = further_ ? further_grade_ : grade_;
+  const float shown = further_ ? further_grade_ : verdict_.grade;
   context_.files.write_line(
-      units_[1], concatenate({verdict_start(number_), further_ ? "FURTHER GRID " : "",
+      summary_unit_, concatenate({verdict_start(number_), further_ ? "FURTHER GRID " : "",
                               "RECEIVED A LOSS GRADE OF ", real_field(shown, 5, 2), " OUT OF ",
                               integer_field(bits_, 3)}));
   if (further_ && accepts_lower_case_) {
-    context_.files.write_line(units_[1],
+    context_.files.write_line(summary_unit_,
                               concatenate({verdict_start(number_), "ACCEPTS LOWER-CASE OPTIONS."}));
   }
-  grade_ = std::max(grade_, shown);
+  verdict_.grade = std::max(verdict_.grade, shown);
 }
 
 bool checker_run::write_snapshot(const case_family& family, const case_values& values) {
   file_units& files = context_.files;
-  const int unit = units_[0];
+  const int unit = snapshot_unit_;
   if (files.open(unit, snapshot_name_, file_status::old_file)) {
     files.close(unit, close_mode::remove);
   }
   if (!files.open(unit, snapshot_name_, file_status::new_file)) {
     smessg(files, 0, message::snapshot_not_created);
-    failed_ = true;
+    verdict_.failed = true;
     write_failed_line();
     return false;
   }
@@ -578,7 +575,7 @@ bool checker_run::unchanged(argument which, const case_values& values, const cas
 void checker_run::write_argument_record(const case_family& family, const case_values& values,
                                         int number, std::string_view what_happened) {
   file_units& files = context_.files;
-  const int unit = units_[1];
+  const int unit = summary_unit_;
   files.write_line(unit, concatenate({" IN SUBPROGRAM ", name_}));
   files.write_line(unit, concatenate({" ARGUMENT ", integer_field(number, 2), what_happened}));
   family.argument_lines(files, unit, values);
@@ -601,7 +598,7 @@ std::string checker_run::verdict_start(long long number) const {
 
 void checker_run::write_failed_line() {
   context_.files.write_line(
-      units_[1],
+      summary_unit_,
       concatenate({verdict_start(number_), further_ ? "FURTHER GRID FAILED." : "FAILED."}));
 }
 

@@ -7,10 +7,11 @@
 // selects, opens a checker_run, hands it the cases of its grid in order and
 // stops as soon as run_case says so:
 //
-//   checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
-//   if (!run.begin(family != nullptr)) return;
-//   for (...grid...) { if (!run.run_case(*family, values)) return; }
+//   checker_run run(context, line);
+//   if (!run.begin(family != nullptr)) return run.verdict();
+//   for (...grid...) { if (!run.run_case(*family, values)) return run.verdict(); }
 //   run.finish();
+//   return run.verdict();
 #ifndef KESTRUN_BLAS2TEST_CHECKERS_CHECKER_PROTOCOL_H
 #define KESTRUN_BLAS2TEST_CHECKERS_CHECKER_PROTOCOL_H
 
@@ -255,8 +256,10 @@ class case_family {
 // One checker call: its argument list and the state the protocol keeps.
 class checker_run {
  public:
-  checker_run(checker_context& context, int number, std::string_view name, int bits,
-              std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed);
+  checker_run(checker_context& context, const checker_line& line);
+
+  // The loss grade and the failure flag so far.
+  checker_verdict verdict() const { return verdict_; }
 
   // Clears the failure flag. With a negative number, or a number that
   // selects no kernel (`selects_kernel` false), writes the not-tested line
@@ -300,9 +303,9 @@ class checker_run {
   std::string name_;
   int bits_;
   std::string_view snapshot_name_;
-  std::array<int, 2> units_;
-  float& grade_;
-  bool& failed_;
+  int snapshot_unit_;
+  int summary_unit_;
+  checker_verdict verdict_;
   bool restart_ = true;
   bool further_ = false;
   float further_grade_ = 0.0f;

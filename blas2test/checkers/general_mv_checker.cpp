@@ -228,14 +228,14 @@ void further_grid(checker_run& run, const case_family& family, bool band) {
 
 }  // namespace
 
-void schck1(checker_context& context, int number, std::string_view name, int bits,
-            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+checker_verdict schck1(checker_context& context, const checker_line& line) {
+  const int number = line.number;
   const general_mv_family sgemv_family(false);
   const general_mv_family sgbmv_family(true);
   const case_family* family = number == 1 ? &sgemv_family : number == 2 ? &sgbmv_family : nullptr;
-  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  checker_run run(context, line);
   if (!run.begin(family != nullptr)) {
-    return;
+    return run.verdict();
   }
   for (int p = 0; p < 4; ++p) {
     for (int q = 0; q < 4; ++q) {
@@ -251,7 +251,7 @@ void schck1(checker_context& context, int number, std::string_view name, int bit
             values.n = n;
             values.trans = option;
             if (!run.run_case(*family, values)) {
-              return;
+              return run.verdict();
             }
           }
         }
@@ -262,6 +262,7 @@ void schck1(checker_context& context, int number, std::string_view name, int bit
   if (context.thorough) {
     further_grid(run, *family, number == 2);
   }
+  return run.verdict();
 }
 
 }  // namespace kestrun::blas2test

@@ -129,12 +129,11 @@ void further_grid(checker_run& run, const case_family& family) {
 
 }  // namespace
 
-void schck4(checker_context& context, int number, std::string_view name, int bits,
-            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+checker_verdict schck4(checker_context& context, const checker_line& line) {
   const rank1_update_family family;
-  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  checker_run run(context, line);
   if (!run.begin(true)) {
-    return;
+    return run.verdict();
   }
   for (int p = 0; p < 4; ++p) {
     for (const int incy : inc) {
@@ -147,7 +146,7 @@ void schck4(checker_context& context, int number, std::string_view name, int bit
           values.m = m;
           values.n = n;
           if (!run.run_case(family, values)) {
-            return;
+            return run.verdict();
           }
         }
       }
@@ -157,6 +156,7 @@ void schck4(checker_context& context, int number, std::string_view name, int bit
   if (context.thorough) {
     further_grid(run, family);
   }
+  return run.verdict();
 }
 
 }  // namespace kestrun::blas2test

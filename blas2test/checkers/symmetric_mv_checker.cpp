@@ -228,8 +228,8 @@ void further_grid(checker_run& run, const case_family& family, storage kind) {
 
 }  // namespace
 
-void schck2(checker_context& context, int number, std::string_view name, int bits,
-            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+checker_verdict schck2(checker_context& context, const checker_line& line) {
+  const int number = line.number;
   const symmetric_mv_family ssymv_family(storage::full);
   const symmetric_mv_family ssbmv_family(storage::band);
   const symmetric_mv_family sspmv_family(storage::packed);
@@ -237,9 +237,9 @@ void schck2(checker_context& context, int number, std::string_view name, int bit
                               : number == 4 ? &ssbmv_family
                               : number == 5 ? &sspmv_family
                                             : nullptr;
-  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  checker_run run(context, line);
   if (!run.begin(family != nullptr)) {
-    return;
+    return run.verdict();
   }
   for (int p = 0; p < 4; ++p) {
     for (int q = 0; q < 4; ++q) {
@@ -253,7 +253,7 @@ void schck2(checker_context& context, int number, std::string_view name, int bit
           values.n = n;
           values.uplo = option;
           if (!run.run_case(*family, values)) {
-            return;
+            return run.verdict();
           }
         }
       }
@@ -263,6 +263,7 @@ void schck2(checker_context& context, int number, std::string_view name, int bit
   if (context.thorough) {
     further_grid(run, *family, number == 3 ? storage::full : number == 4 ? storage::band : storage::packed);
   }
+  return run.verdict();
 }
 
 }  // namespace kestrun::blas2test

@@ -203,13 +203,13 @@ void further_grid(checker_run& run, const symmetric_rank_update_family& family) 
 
 }  // namespace
 
-void schck5(checker_context& context, int number, std::string_view name, int bits,
-            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+checker_verdict schck5(checker_context& context, const checker_line& line) {
+  const int number = line.number;
   const bool selects = number >= 13 && number <= 16;
   const symmetric_rank_update_family family(number == 14 || number == 16, number >= 15);
-  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  checker_run run(context, line);
   if (!run.begin(selects)) {
-    return;
+    return run.verdict();
   }
   // The rank-one kernels take no y: their INCY loop runs its first value only.
   const int incy_count = family.rank_two() ? 4 : 1;
@@ -224,7 +224,7 @@ void schck5(checker_context& context, int number, std::string_view name, int bit
           values.n = n;
           values.uplo = option;
           if (!run.run_case(family, values)) {
-            return;
+            return run.verdict();
           }
         }
       }
@@ -234,6 +234,7 @@ void schck5(checker_context& context, int number, std::string_view name, int bit
   if (context.thorough) {
     further_grid(run, family);
   }
+  return run.verdict();
 }
 
 }  // namespace kestrun::blas2test

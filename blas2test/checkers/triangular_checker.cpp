@@ -313,14 +313,14 @@ void further_grid(checker_run& run, const case_family& family, storage kind) {
 
 }  // namespace
 
-void schck3(checker_context& context, int number, std::string_view name, int bits,
-            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+checker_verdict schck3(checker_context& context, const checker_line& line) {
+  const int number = line.number;
   static constexpr std::array<storage, 3> kinds{storage::full, storage::band, storage::packed};
   const bool selects = number >= 6 && number <= 11;
   const triangular_family family(selects ? kinds[(number - 6) % 3] : storage::full, number >= 9);
-  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  checker_run run(context, line);
   if (!run.begin(selects)) {
-    return;
+    return run.verdict();
   }
   for (const int incx : inc) {
     for (const int n : idim) {
@@ -332,7 +332,7 @@ void schck3(checker_context& context, int number, std::string_view name, int bit
         values.trans = ichj[l];
         values.diag = ichk[l];
         if (!run.run_case(family, values)) {
-          return;
+          return run.verdict();
         }
       }
     }
@@ -341,6 +341,7 @@ void schck3(checker_context& context, int number, std::string_view name, int bit
   if (context.thorough) {
     further_grid(run, family, kinds[(number - 6) % 3]);
   }
+  return run.verdict();
 }
 
 }  // namespace kestrun::blas2test

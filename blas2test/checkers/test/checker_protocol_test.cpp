@@ -282,13 +282,10 @@ TEST(CheckerProtocol, FailedWriteOnTheSummaryUnitIsLeftToTheCaller) {
   std::ostringstream output;
   file_units files(input, output, directory.path());
   checker_context context{files, plain_kernels()};
-  float grade = 0.0f;
-  bool failed = false;
 
   // The summary unit is connected to nothing, so the first record fails.
-  EXPECT_THROW(
-      schck3(context, 6, "STRMV ", 24, "SNAPSHOT", {snapshot_unit, summary_unit}, grade, failed),
-      write_failed);
+  EXPECT_THROW(schck3(context, {6, "STRMV ", 24, "SNAPSHOT", snapshot_unit, summary_unit}),
+               write_failed);
 }
 
 }  // namespace
