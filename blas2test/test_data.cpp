@@ -13,24 +13,12 @@ namespace kestrun::blas2test {
 
 namespace {
 
-// The values sbeg keeps between calls; all zero until the first restart.
-struct generator_state {
-  int mi = 0;
-  int mj = 0;
-  int i = 0;
-  int j = 0;
-  float aj = 0.0F;
-  float ai = 0.0F;
-};
-
-generator_state generator;
-
 // Single-precision number nearest to 1/3.
 constexpr float one_third = 0.33333334F;
 
 }  // namespace
 
-float sbeg(float s) {
+float sbeg(generator_state& generator, float s) {
   if (s < 0.0F) {
     generator.mi = 891;
     generator.mj = 457;
@@ -49,18 +37,18 @@ float sbeg(float s) {
   return internal::to_single(static_cast<double>(generator.aj) * s + generator.ai);
 }
 
-void smake(float* a, int m, int n, int lda, bool reset, float transl) {
+void smake(generator_state& kept, float* a, int m, int n, int lda, bool reset, float transl) {
   if (reset) {
-    sbeg(-1.0F);
+    sbeg(kept, -1.0F);
   }
   int counter = 0;
   for (int r = 0; r < m; ++r) {
     for (int c = 0; c < n; ++c) {
       ++counter;
       if (counter % 5 == 0) {
-        sbeg(0.0F);
+        sbeg(kept, 0.0F);
       }
-      const float v = sbeg(0.0F);
+      const float v = sbeg(kept, 0.0F);
       // v and transl are integers below 1024 in magnitude: the double sum is exact.
       a[static_cast<long>(c) * lda + r] =
           internal::to_single(static_cast<double>(v) - transl + one_third);

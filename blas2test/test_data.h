@@ -6,15 +6,27 @@
 
 namespace kestrun::blas2test {
 
-// Next value of the pseudo-random sequence: s < 0 restarts it (returns 0.0),
-// s = 0 returns an integer from -500 to 499, s > 0 also advances the second
-// sequence and returns aj*s + ai.
-float sbeg(float s);
+// The values the pseudo-random sequence keeps between calls; all zero until
+// the first restart. Each run of checkers owns its own.
+struct generator_state {
+  int mi = 0;
+  int mj = 0;
+  int i = 0;
+  int j = 0;
+  float aj = 0.0F;
+  float ai = 0.0F;
+};
+
+// Next value of the pseudo-random sequence kept in `kept`: s < 0 restarts it
+// (returns 0.0), s = 0 returns an integer from -500 to 499, s > 0 also
+// advances the second sequence and returns aj*s + ai.
+float sbeg(generator_state& kept, float s);
 
 // Fills the leading m-by-n part of `a` (column-major, leading dimension lda)
-// row by row with sbeg(0.0) - transl + 1/3, drawing and discarding one extra
-// value before every fifth element. Restarts the sequence first when `reset`.
-void smake(float* a, int m, int n, int lda, bool reset, float transl);
+// row by row with sbeg(kept, 0.0) - transl + 1/3, drawing and discarding one
+// extra value before every fifth element. Restarts the sequence first when
+// `reset`.
+void smake(generator_state& kept, float* a, int m, int n, int lda, bool reset, float transl);
 
 // x - y, rounded to single precision.
 float sdiff(float x, float y);

@@ -14,8 +14,6 @@
 
 namespace kestrun::blas2test::internal {
 
-work_area arrays;
-
 namespace {
 
 // Exact equality of two reals, through the program's exact comparison.
@@ -175,11 +173,11 @@ bool is_option(argument which) {
   return which == argument::uplo || which == argument::trans || which == argument::diag;
 }
 
-grading::grading(int bits, float& grade, bool& failed)
-    : bits_(bits), grade_(grade), failed_(failed) {}
+grading::grading(int bits, float& grade, bool& failed, work_area& arrays)
+    : bits_(bits), grade_(grade), failed_(failed), arrays_(arrays) {}
 
-float* grading::errors() { return arrays.grading.data(); }
-float* grading::bounds() { return arrays.grading.data() + max_components; }
+float* grading::errors() { return arrays_.grading.data(); }
+float* grading::bounds() { return arrays_.grading.data() + max_components; }
 
 bool grading::grade_components(int count) {
   const float* e = errors();
@@ -323,7 +321,7 @@ bool checker_run::run_case(const case_family& family, case_values values,
     const int zero =
         variant.what == case_variant::kind::further ? family.zero_element(values, shape) : 0;
     if (zero > 0) {
-      arrays.x[kernel_position(zero, shape.x_length, values.incx)] = 0.0f;
+      workspace_->arrays.x[kernel_position(zero, shape.x_length, values.incx)] = 0.0f;
     }
   }
   const case_values saved = values;
@@ -331,7 +329,7 @@ bool checker_run::run_case(const case_family& family, case_values values,
   build_storage(shape.matrix);
   hand_over(family, saved, shape, variant);
   family.call(context_.kernels, values,
-              {guarded.matrix.data(), guarded.x.data(), guarded.y.data()});
+              {workspace_->guarded.matrix.data(), workspace_->guarded.x.data(), workspace_->guarded.y.data()});
   take_back(saved, shape);
 
   bool changed = false;
@@ -366,8 +364,9 @@ bool checker_run::run_case(const case_family& family, case_values values,
     return true;
   }
 
-  grading loop(bits_, further_ ? further_grade_ : verdict_.grade, verdict_.failed);
-  family.grade(loop, saved, shape, matrix_);
+  grading loop(bits_, further_ ? further_grade_ : verdict_.grade, verdict_.failed,
+               workspace_->arrays);
+  family.grade(loop, workspace_->arrays, saved, shape, matrix_);
   if (verdict_.failed) {
     finish();
     return false;
@@ -421,41 +420,41 @@ bool checker_run::write_snapshot(const case_family& family, const case_values& v
 void checker_run::generate(const case_family& family, const case_values& values,
                            const case_shape& shape) {
   const matrix_layout& full = shape.matrix;
-  smake(matrix_.data(), full.rows, full.cols, full.lda, restart_, 0.0f);
+  smake(workspace_->generator, matrix_.data(), full.rows, full.cols, full.lda, restart_, 0.0f);
   restart_ = false;
   family.shape_matrix(matrix_, values);
-  smake(arrays.x.data(), 1, shape.x_length, std::max(std::abs(values.incx), 1), false, 500.0f);
+  smake(workspace_->generator, workspace_->arrays.x.data(), 1, shape.x_length, std::max(std::abs(values.incx), 1), false, 500.0f);
   if (shape.x_length > 1 && values.incx == 1) {
-    arrays.x[shape.x_length / 2 - 1] = 0.0f;
+    workspace_->arrays.x[shape.x_length / 2 - 1] = 0.0f;
   }
   if (shape.has_y) {
-    smake(arrays.y.data(), 1, shape.y_length, std::max(std::abs(values.incy), 1), false, 0.0f);
+    smake(workspace_->generator, workspace_->arrays.y.data(), 1, shape.y_length, std::max(std::abs(values.incy), 1), false, 0.0f);
   }
 }
 
 void checker_run::save(const case_values& values, const case_shape& shape) {
   const matrix_layout& full = shape.matrix;
   const int extent = std::min(full.lda * full.cols, region_length);
-  std::copy_n(matrix_.begin(), std::max(extent, 0), arrays.matrix_copy.begin());
-  copy_used(arrays.x.data(), arrays.x_copy.data(), shape.x_length, values.incx);
+  std::copy_n(matrix_.begin(), std::max(extent, 0), workspace_->arrays.matrix_copy.begin());
+  copy_used(workspace_->arrays.x.data(), workspace_->arrays.x_copy.data(), shape.x_length, values.incx);
   if (shape.has_y) {
-    copy_used(arrays.y.data(), arrays.y_copy.data(), shape.y_length, values.incy);
+    copy_used(workspace_->arrays.y.data(), workspace_->arrays.y_copy.data(), shape.y_length, values.incy);
   }
 }
 
 void checker_run::build_storage(const matrix_layout& layout) {
   walk_stored(layout, [this](int stored, int full) {
-    matrix_[stored] = arrays.matrix_copy[full];
+    matrix_[stored] = workspace_->arrays.matrix_copy[full];
     return true;
   });
 }
 
 void checker_run::hand_over(const case_family& family, const case_values& values,
                             const case_shape& shape, const case_variant& variant) {
-  for_each_element(shape.matrix, [this](int p) { guarded.matrix.place(p, matrix_[p]); });
-  for_each_used(shape.x_length, values.incx, [](int p) { guarded.x.place(p, arrays.x[p]); });
+  for_each_element(shape.matrix, [this](int p) { workspace_->guarded.matrix.place(p, matrix_[p]); });
+  for_each_used(shape.x_length, values.incx, [this](int p) { workspace_->guarded.x.place(p, workspace_->arrays.x[p]); });
   if (shape.has_y) {
-    for_each_used(shape.y_length, values.incy, [](int p) { guarded.y.place(p, arrays.y[p]); });
+    for_each_used(shape.y_length, values.incy, [this](int p) { workspace_->guarded.y.place(p, workspace_->arrays.y[p]); });
   }
   poisoned_.clear();
   if (variant.what != case_variant::kind::further) {
@@ -464,10 +463,10 @@ void checker_run::hand_over(const case_family& family, const case_values& values
   poison_ = variant.poison;
   family.unread_positions(values, shape, [this](int p) {
     poisoned_.push_back(p);
-    guarded.matrix.place(p, poison_);
+    workspace_->guarded.matrix.place(p, poison_);
   });
   if (shape.has_y && family.output() == argument::y && same_real(values.beta, 0.0f)) {
-    for_each_used(shape.y_length, values.incy, [this](int p) { guarded.y.place(p, poison_); });
+    for_each_used(shape.y_length, values.incy, [this](int p) { workspace_->guarded.y.place(p, poison_); });
   }
 }
 
@@ -481,21 +480,21 @@ void checker_run::take_back(const case_values& values, const case_shape& shape) 
   // true values there.
   bool poison_kept = true;
   for (const int p : poisoned_) {
-    poison_kept = poison_kept && guarded.matrix.holds(p, poison_);
+    poison_kept = poison_kept && workspace_->guarded.matrix.holds(p, poison_);
   }
   for_each_element(layout, [this](int p) {
-    const float value = guarded.matrix.take(p);
+    const float value = workspace_->guarded.matrix.take(p);
     if (std::find(poisoned_.begin(), poisoned_.end(), p) == poisoned_.end()) {
       matrix_[p] = value;
     }
   });
-  matrix_outside_ = !guarded.matrix.intact() || !poison_kept;
-  for_each_used(shape.x_length, values.incx, [](int p) { arrays.x[p] = guarded.x.take(p); });
-  x_outside_ = !guarded.x.intact();
+  matrix_outside_ = !workspace_->guarded.matrix.intact() || !poison_kept;
+  for_each_used(shape.x_length, values.incx, [this](int p) { workspace_->arrays.x[p] = workspace_->guarded.x.take(p); });
+  x_outside_ = !workspace_->guarded.x.intact();
   y_outside_ = false;
   if (shape.has_y) {
-    for_each_used(shape.y_length, values.incy, [](int p) { arrays.y[p] = guarded.y.take(p); });
-    y_outside_ = !guarded.y.intact();
+    for_each_used(shape.y_length, values.incy, [this](int p) { workspace_->arrays.y[p] = workspace_->guarded.y.take(p); });
+    y_outside_ = !workspace_->guarded.y.intact();
   }
   if (shape.invalid || layout.written == matrix_layout::triangle::whole) {
     return;
@@ -503,7 +502,7 @@ void checker_run::take_back(const case_values& values, const case_shape& shape) 
   for (int j = 0; j < layout.cols; ++j) {
     for (int i = 0; i < layout.rows; ++i) {
       const int p = j * layout.lda + i;
-      if (outside_written(layout.written, i, j) && !same_real(matrix_[p], arrays.matrix_copy[p])) {
+      if (outside_written(layout.written, i, j) && !same_real(matrix_[p], workspace_->arrays.matrix_copy[p])) {
         matrix_outside_ = true;
       }
     }
@@ -553,17 +552,17 @@ bool checker_run::unchanged(argument which, const case_values& values, const cas
     case argument::beta:
       return same_real(values.beta, saved.beta);
     case argument::x:
-      return vector_unchanged(arrays.x_copy.data(), arrays.x.data(), shape.x_length, saved.incx);
+      return vector_unchanged(workspace_->arrays.x_copy.data(), workspace_->arrays.x.data(), shape.x_length, saved.incx);
     case argument::y:
-      return vector_unchanged(arrays.y_copy.data(), arrays.y.data(), shape.y_length, saved.incy);
+      return vector_unchanged(workspace_->arrays.y_copy.data(), workspace_->arrays.y.data(), shape.y_length, saved.incy);
     case argument::matrix: {
       const matrix_layout& layout = shape.matrix;
       if (layout.kind == matrix_layout::scheme::full) {
-        return lse(arrays.matrix_copy.data(), matrix_.data(), layout.rows, layout.cols, layout.lda);
+        return lse(workspace_->arrays.matrix_copy.data(), matrix_.data(), layout.rows, layout.cols, layout.lda);
       }
       bool equal = true;
       walk_stored(layout, [this, &equal](int stored, int full) {
-        equal = same_real(matrix_[stored], arrays.matrix_copy[full]);
+        equal = same_real(matrix_[stored], workspace_->arrays.matrix_copy[full]);
         return equal;
       });
       return equal;

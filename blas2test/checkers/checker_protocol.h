@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 #include <string>
@@ -27,6 +28,7 @@
 #include "blas2test/checkers/guard_zones.h"
 #include "blas2test/file_units.h"
 #include "blas2test/kernel_set.h"
+#include "blas2test/test_data.h"
 
 namespace kestrun::blas2test::internal {
 
@@ -34,10 +36,9 @@ inline constexpr int region_length = guarded_region_length;
 // Region 6 holds the errors in its first half and the bounds in its second.
 inline constexpr int max_components = 2048;
 
-// The work area shared by the checkers, one checker call at a time. A vector
-// of length len with increment inc occupies positions 0, |inc|, ...,
-// (len-1)*|inc| of its region; the kernel's element i (from 1) lies at
-// kernel_position(i, len, inc).
+// The work area of one checker call. A vector of length len with increment
+// inc occupies positions 0, |inc|, ..., (len-1)*|inc| of its region; the
+// kernel's element i (from 1) lies at kernel_position(i, len, inc).
 struct work_area {
   std::array<float, region_length> matrix_copy;  // region 1: the matrix in full storage
   std::array<float, region_length> x;            // region 2: x handed to the kernel
@@ -46,7 +47,16 @@ struct work_area {
   std::array<float, region_length> y_copy;       // region 5
   std::array<float, region_length> grading;      // region 6: errors, then bounds
 };
-extern work_area arrays;
+
+// Everything a checker call works in besides its matrix buffer: the work
+// area, the guarded arrays the kernel receives and the test-data generator.
+// Owned by the call, so that nothing is shared between checker calls and a
+// checker can run any number of times in one process.
+struct checker_workspace {
+  work_area arrays;
+  guarded_arguments guarded;
+  generator_state generator;
+};
 
 // The matrix argument in the kernel's storage scheme; local to one checker
 // call. The kernel receives a guarded copy of its elements (guard_zones.h).
@@ -195,7 +205,7 @@ bool is_option(argument which);
 // The grading loop over the components of one result (or one column of it).
 class grading {
  public:
-  grading(int bits, float& grade, bool& failed);
+  grading(int bits, float& grade, bool& failed, work_area& arrays);
 
   // Errors E(i) - R(i) and bounds G(i), i from 0, for up to max_components.
   float* errors();
@@ -212,6 +222,7 @@ class grading {
   int bits_;
   float& grade_;
   bool& failed_;
+  work_area& arrays_;
 };
 
 // A checker's side of the protocol, for the one kernel its number selected.
@@ -246,11 +257,11 @@ class case_family {
   // which hold the elements of the buffer and of regions 2 and 4.
   virtual void call(const kernel_set& kernels, case_values& values,
                     const kernel_arrays& given) const = 0;
-  // Fills errors and bounds from the saved copies and the results and runs
-  // the grading loop over them (once, or once per column). Returns whether
-  // the cap was reached; grading then ends.
-  virtual bool grade(grading& loop, const case_values& saved, const case_shape& shape,
-                     const matrix_buffer& matrix) const = 0;
+  // Fills errors and bounds from the saved copies in `arrays` and the results
+  // and runs the grading loop over them (once, or once per column). Returns
+  // whether the cap was reached; grading then ends.
+  virtual bool grade(grading& loop, const work_area& arrays, const case_values& saved,
+                     const case_shape& shape, const matrix_buffer& matrix) const = 0;
 };
 
 // One checker call: its argument list and the state the protocol keeps.
@@ -299,6 +310,7 @@ class checker_run {
   void write_failed_line();
 
   checker_context& context_;
+  std::unique_ptr<checker_workspace> workspace_ = std::make_unique<checker_workspace>();
   int number_;
   std::string name_;
   int bits_;

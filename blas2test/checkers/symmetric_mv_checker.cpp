@@ -147,8 +147,8 @@ class symmetric_mv_family final : public case_family {
   // E(i) = beta*ys(i) + sum (a(i,j)*alpha)*xs(j) over the whole symmetric
   // matrix, G(i) = s*sqrt(ys(i)^2 + sum a(i,j)^2), s = sqrt(beta^2 + sum
   // xs(j)^2).
-  bool grade(grading& loop, const case_values& v, const case_shape&,
-             const matrix_buffer&) const override {
+  bool grade(grading& loop, const work_area& arrays, const case_values& v,
+             const case_shape&, const matrix_buffer&) const override {
     const int n = v.n;
     const float* copy = arrays.matrix_copy.data();
     float* e = loop.errors();

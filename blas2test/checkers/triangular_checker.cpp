@@ -209,8 +209,8 @@ class triangular_family final : public case_family {
   // v(j)^2), with m = op(A) from the copy; a product feeds the saved x and
   // compares with the result, a solve feeds its solution and compares with the
   // saved right-hand side.
-  bool grade(grading& loop, const case_values& v, const case_shape&,
-             const matrix_buffer&) const override {
+  bool grade(grading& loop, const work_area& arrays, const case_values& v,
+             const case_shape&, const matrix_buffer&) const override {
     const int n = v.n;
     const float* copy = arrays.matrix_copy.data();
     const float* fed = solve_ ? arrays.x.data() : arrays.x_copy.data();
