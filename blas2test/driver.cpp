@@ -318,7 +318,8 @@ class conformance_run {
     report.bits = bits;
     const clock_type::time_point start = clock_type::now();
     files_.set_line_sink(
-        summary_unit_, [&report](std::string_view line) { (report.records += line) += '\n'; }, true);
+        summary_unit_, [&report](std::string_view line) { (report.records += line) += '\n'; },
+        true);
     const auto call_checker = [&] {
       checker_context context{files_, kernels_, options_.thorough};
       return checker_of_line[k - 1](
@@ -358,8 +359,9 @@ class conformance_run {
   // saying how it ended.
   void report_abnormal_end(int number, std::string_view name, const isolated_outcome& outcome) {
     const std::string subprogram = internal::name_field(name);
-    files_.write_line(summary_unit_, internal::concatenate({" ", internal::integer_field(number, 2),
-                                                        " SUBPROGRAM ", subprogram, "  FAILED."}));
+    files_.write_line(summary_unit_,
+                      internal::concatenate({" ", internal::integer_field(number, 2),
+                                             " SUBPROGRAM ", subprogram, "  FAILED."}));
     std::string how;
     switch (outcome.how) {
       case isolated_outcome::ending::signalled:

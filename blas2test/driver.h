@@ -55,19 +55,19 @@ run_result run_conformance_test(file_units& files, const kernel_set& kernels,
 // record that cannot be written or is too long to read. Each is one line on
 // standard output.
 enum class driver_diagnostic {
-  unit_not_integer,          // the names-file unit on standard input
-  number_not_integer,        // columns 13-15 of names-file lines 1 to 16
-  unit_field_not_integer,    // columns 13-15 of names-file lines 18 and 20
-  flag_not_logical,          // column 15 of names-file line 21
-  snapshot_is_names_file,    // line 17 names the names file (snapshot unit positive)
-  snapshot_is_summary_file,  // line 17 names the summary file (snapshot unit positive)
-  summary_is_names_file,     // line 19 names the names file
-  names_name_not_pathable,   // the names-file name holds a NUL byte
-  file_name_not_pathable,    // the name on line 17 (snapshot unit positive) or 19 holds one
+  unit_not_integer,               // the names-file unit on standard input
+  number_not_integer,             // columns 13-15 of names-file lines 1 to 16
+  unit_field_not_integer,         // columns 13-15 of names-file lines 18 and 20
+  flag_not_logical,               // column 15 of names-file line 21
+  snapshot_is_names_file,         // line 17 names the names file (snapshot unit positive)
+  snapshot_is_summary_file,       // line 17 names the summary file (snapshot unit positive)
+  summary_is_names_file,          // line 19 names the names file
+  names_name_not_pathable,        // the names-file name holds a NUL byte
+  file_name_not_pathable,         // the name on line 17 (snapshot unit positive) or 19 holds one
   snapshot_unit_is_summary_unit,  // line 18 gives the summary unit (positive)
-  summary_in_use,            // another run holds the summary file's lock
-  write_failed,              // a record could not be written on a unit
-  record_too_long,           // a record read is longer than longest_record
+  summary_in_use,                 // another run holds the summary file's lock
+  write_failed,                   // a record could not be written on a unit
+  record_too_long,                // a record read is longer than longest_record
 };
 
 // The text of a diagnostic; `value` is the names-file line or the unit number.

@@ -323,8 +323,8 @@ bool file_units::empty(int unit) {
   if (::fstat(file.descriptor, &info) != 0) {
     return false;
   }
-  if (S_ISREG(info.st_mode) && (::ftruncate(file.descriptor, 0) != 0 ||
-                                ::lseek(file.descriptor, 0, SEEK_SET) != 0)) {
+  if (S_ISREG(info.st_mode) &&
+      (::ftruncate(file.descriptor, 0) != 0 || ::lseek(file.descriptor, 0, SEEK_SET) != 0)) {
     return false;
   }
   file.may_hold_contents = false;

@@ -102,8 +102,12 @@ std::string_view junit_report_start() {
 std::string junit_in_progress_xml() {
   const std::string counts = "tests=\"1\" failures=\"0\" errors=\"1\" skipped=\"0\" time=\"0.000\"";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<testsuites name=\"blas2test\" " + counts + ">\n"
-         "  <testsuite name=\"blas2test\" " + counts + ">\n"
+         "<testsuites name=\"blas2test\" " +
+         counts +
+         ">\n"
+         "  <testsuite name=\"blas2test\" " +
+         counts +
+         ">\n"
          "    <testcase classname=\"blas2test\" name=\"run\" time=\"0.000\">\n"
          "      <error message=\"THE RUN HAS NOT ENDED.\" type=\"run in progress\"/>\n"
          "    </testcase>\n"

@@ -136,7 +136,7 @@ command_line parse_command_line(std::span<const char* const> arguments, std::str
     const std::string given = argv[static_cast<std::size_t>(std::max(previous, 1))];
     if (code == '?') {
       set_problem(optopt >= kernels_option ? given.substr(0, given.find('=')) + " takes no value"
-                              : "unknown option " + given);
+                                           : "unknown option " + given);
       continue;
     }
     if (code == ':') {
@@ -253,8 +253,8 @@ int program_main(std::span<const char* const> arguments, std::istream& in, std::
   file_units files(in, out);
   const std::string& report = parsed.options.junit_path;
   if (!report.empty()) {
-    if (const std::optional<std::string> refused = junit_problem(
-            files, report, parsed.kernels_path.value_or(std::string()))) {
+    if (const std::optional<std::string> refused =
+            junit_problem(files, report, parsed.kernels_path.value_or(std::string()))) {
       err << *refused << '\n';
       return 1;
     }

@@ -95,8 +95,7 @@ double median(std::vector<double> values) {
 // This build's program against `baseline`, `count` interleaved runs each.
 void compare_programs(const std::string& baseline, const std::filesystem::path& directory) {
   constexpr int count = 11;
-  std::printf("this program against %s, medians of %d interleaved runs\n", baseline.c_str(),
-              count);
+  std::printf("this program against %s, medians of %d interleaved runs\n", baseline.c_str(), count);
   for (const char* options : {"", "--thorough"}) {
     std::vector<double> base_times;
     std::vector<double> own_times;

@@ -329,7 +329,8 @@ bool checker_run::run_case(const case_family& family, case_values values,
   build_storage(shape.matrix);
   hand_over(family, saved, shape, variant);
   family.call(context_.kernels, values,
-              {workspace_->guarded.matrix.data(), workspace_->guarded.x.data(), workspace_->guarded.y.data()});
+              {workspace_->guarded.matrix.data(), workspace_->guarded.x.data(),
+               workspace_->guarded.y.data()});
   take_back(saved, shape);
 
   bool changed = false;
@@ -378,8 +379,8 @@ void checker_run::finish() {
   const float shown = further_ ? further_grade_ : verdict_.grade;
   context_.files.write_line(
       summary_unit_, concatenate({verdict_start(number_), further_ ? "FURTHER GRID " : "",
-                              "RECEIVED A LOSS GRADE OF ", real_field(shown, 5, 2), " OUT OF ",
-                              integer_field(bits_, 3)}));
+                                  "RECEIVED A LOSS GRADE OF ", real_field(shown, 5, 2), " OUT OF ",
+                                  integer_field(bits_, 3)}));
   if (further_ && accepts_lower_case_) {
     context_.files.write_line(summary_unit_,
                               concatenate({verdict_start(number_), "ACCEPTS LOWER-CASE OPTIONS."}));
@@ -423,12 +424,14 @@ void checker_run::generate(const case_family& family, const case_values& values,
   smake(workspace_->generator, matrix_.data(), full.rows, full.cols, full.lda, restart_, 0.0f);
   restart_ = false;
   family.shape_matrix(matrix_, values);
-  smake(workspace_->generator, workspace_->arrays.x.data(), 1, shape.x_length, std::max(std::abs(values.incx), 1), false, 500.0f);
+  smake(workspace_->generator, workspace_->arrays.x.data(), 1, shape.x_length,
+        std::max(std::abs(values.incx), 1), false, 500.0f);
   if (shape.x_length > 1 && values.incx == 1) {
     workspace_->arrays.x[shape.x_length / 2 - 1] = 0.0f;
   }
   if (shape.has_y) {
-    smake(workspace_->generator, workspace_->arrays.y.data(), 1, shape.y_length, std::max(std::abs(values.incy), 1), false, 0.0f);
+    smake(workspace_->generator, workspace_->arrays.y.data(), 1, shape.y_length,
+          std::max(std::abs(values.incy), 1), false, 0.0f);
   }
 }
 
@@ -436,9 +439,11 @@ void checker_run::save(const case_values& values, const case_shape& shape) {
   const matrix_layout& full = shape.matrix;
   const int extent = std::min(full.lda * full.cols, region_length);
   std::copy_n(matrix_.begin(), std::max(extent, 0), workspace_->arrays.matrix_copy.begin());
-  copy_used(workspace_->arrays.x.data(), workspace_->arrays.x_copy.data(), shape.x_length, values.incx);
+  copy_used(workspace_->arrays.x.data(), workspace_->arrays.x_copy.data(), shape.x_length,
+            values.incx);
   if (shape.has_y) {
-    copy_used(workspace_->arrays.y.data(), workspace_->arrays.y_copy.data(), shape.y_length, values.incy);
+    copy_used(workspace_->arrays.y.data(), workspace_->arrays.y_copy.data(), shape.y_length,
+              values.incy);
   }
 }
 
@@ -451,10 +456,13 @@ void checker_run::build_storage(const matrix_layout& layout) {
 
 void checker_run::hand_over(const case_family& family, const case_values& values,
                             const case_shape& shape, const case_variant& variant) {
-  for_each_element(shape.matrix, [this](int p) { workspace_->guarded.matrix.place(p, matrix_[p]); });
-  for_each_used(shape.x_length, values.incx, [this](int p) { workspace_->guarded.x.place(p, workspace_->arrays.x[p]); });
+  for_each_element(shape.matrix,
+                   [this](int p) { workspace_->guarded.matrix.place(p, matrix_[p]); });
+  for_each_used(shape.x_length, values.incx,
+                [this](int p) { workspace_->guarded.x.place(p, workspace_->arrays.x[p]); });
   if (shape.has_y) {
-    for_each_used(shape.y_length, values.incy, [this](int p) { workspace_->guarded.y.place(p, workspace_->arrays.y[p]); });
+    for_each_used(shape.y_length, values.incy,
+                  [this](int p) { workspace_->guarded.y.place(p, workspace_->arrays.y[p]); });
   }
   poisoned_.clear();
   if (variant.what != case_variant::kind::further) {
@@ -466,7 +474,8 @@ void checker_run::hand_over(const case_family& family, const case_values& values
     workspace_->guarded.matrix.place(p, poison_);
   });
   if (shape.has_y && family.output() == argument::y && same_real(values.beta, 0.0f)) {
-    for_each_used(shape.y_length, values.incy, [this](int p) { workspace_->guarded.y.place(p, poison_); });
+    for_each_used(shape.y_length, values.incy,
+                  [this](int p) { workspace_->guarded.y.place(p, poison_); });
   }
 }
 
@@ -489,11 +498,13 @@ void checker_run::take_back(const case_values& values, const case_shape& shape) 
     }
   });
   matrix_outside_ = !workspace_->guarded.matrix.intact() || !poison_kept;
-  for_each_used(shape.x_length, values.incx, [this](int p) { workspace_->arrays.x[p] = workspace_->guarded.x.take(p); });
+  for_each_used(shape.x_length, values.incx,
+                [this](int p) { workspace_->arrays.x[p] = workspace_->guarded.x.take(p); });
   x_outside_ = !workspace_->guarded.x.intact();
   y_outside_ = false;
   if (shape.has_y) {
-    for_each_used(shape.y_length, values.incy, [this](int p) { workspace_->arrays.y[p] = workspace_->guarded.y.take(p); });
+    for_each_used(shape.y_length, values.incy,
+                  [this](int p) { workspace_->arrays.y[p] = workspace_->guarded.y.take(p); });
     y_outside_ = !workspace_->guarded.y.intact();
   }
   if (shape.invalid || layout.written == matrix_layout::triangle::whole) {
@@ -502,7 +513,8 @@ void checker_run::take_back(const case_values& values, const case_shape& shape) 
   for (int j = 0; j < layout.cols; ++j) {
     for (int i = 0; i < layout.rows; ++i) {
       const int p = j * layout.lda + i;
-      if (outside_written(layout.written, i, j) && !same_real(matrix_[p], workspace_->arrays.matrix_copy[p])) {
+      if (outside_written(layout.written, i, j) &&
+          !same_real(matrix_[p], workspace_->arrays.matrix_copy[p])) {
         matrix_outside_ = true;
       }
     }
@@ -552,13 +564,16 @@ bool checker_run::unchanged(argument which, const case_values& values, const cas
     case argument::beta:
       return same_real(values.beta, saved.beta);
     case argument::x:
-      return vector_unchanged(workspace_->arrays.x_copy.data(), workspace_->arrays.x.data(), shape.x_length, saved.incx);
+      return vector_unchanged(workspace_->arrays.x_copy.data(), workspace_->arrays.x.data(),
+                              shape.x_length, saved.incx);
     case argument::y:
-      return vector_unchanged(workspace_->arrays.y_copy.data(), workspace_->arrays.y.data(), shape.y_length, saved.incy);
+      return vector_unchanged(workspace_->arrays.y_copy.data(), workspace_->arrays.y.data(),
+                              shape.y_length, saved.incy);
     case argument::matrix: {
       const matrix_layout& layout = shape.matrix;
       if (layout.kind == matrix_layout::scheme::full) {
-        return lse(workspace_->arrays.matrix_copy.data(), matrix_.data(), layout.rows, layout.cols, layout.lda);
+        return lse(workspace_->arrays.matrix_copy.data(), matrix_.data(), layout.rows, layout.cols,
+                   layout.lda);
       }
       bool equal = true;
       walk_stored(layout, [this, &equal](int stored, int full) {

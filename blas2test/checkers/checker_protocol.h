@@ -338,8 +338,8 @@ class checker_run {
 struct wider_forms {
   bool alpha = false;  // ALPHA = 0, with each beta of the further grid when `beta`
   bool beta = false;
-  bool lda = false;    // a leading dimension larger than the smallest
-  bool band = false;   // a band wider than the matrix
+  bool lda = false;   // a leading dimension larger than the smallest
+  bool band = false;  // a band wider than the matrix
 };
 
 // Runs the wider cases of one valid case `base` (sizes, options, increments

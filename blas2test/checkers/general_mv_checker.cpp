@@ -135,8 +135,8 @@ class general_mv_family final : public case_family {
 
   // E(i) = beta*ys(i) + sum (a(i,j)*alpha)*xs(j), G(i) = s*sqrt(ys(i)^2 + sum
   // a(i,j)^2) with s = sqrt(beta^2 + sum xs(j)^2).
-  bool grade(grading& loop, const work_area& arrays, const case_values& v,
-             const case_shape& shape, const matrix_buffer&) const override {
+  bool grade(grading& loop, const work_area& arrays, const case_values& v, const case_shape& shape,
+             const matrix_buffer&) const override {
     const int nx = shape.x_length;
     const int ny = shape.y_length;
     const bool transposed = v.trans == 'T' || v.trans == 'C';

@@ -65,8 +65,8 @@ class rank1_update_family final : public case_family {
 
   // Column by column: E(i) = (alpha*xs(i))*ys(j) + as(i,j) - a(i,j), G(i) =
   // sqrt(as(i,j)^2 + alpha^2*xs(i)^2*ys(j)^2), each loss folded at once.
-  bool grade(grading& loop, const work_area& arrays, const case_values& v,
-             const case_shape&, const matrix_buffer& a) const override {
+  bool grade(grading& loop, const work_area& arrays, const case_values& v, const case_shape&,
+             const matrix_buffer& a) const override {
     const double alpha = v.alpha;
     float* e = loop.errors();
     float* g = loop.bounds();

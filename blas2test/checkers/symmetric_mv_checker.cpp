@@ -147,8 +147,8 @@ class symmetric_mv_family final : public case_family {
   // E(i) = beta*ys(i) + sum (a(i,j)*alpha)*xs(j) over the whole symmetric
   // matrix, G(i) = s*sqrt(ys(i)^2 + sum a(i,j)^2), s = sqrt(beta^2 + sum
   // xs(j)^2).
-  bool grade(grading& loop, const work_area& arrays, const case_values& v,
-             const case_shape&, const matrix_buffer&) const override {
+  bool grade(grading& loop, const work_area& arrays, const case_values& v, const case_shape&,
+             const matrix_buffer&) const override {
     const int n = v.n;
     const float* copy = arrays.matrix_copy.data();
     float* e = loop.errors();
@@ -210,9 +210,7 @@ void further_grid(checker_run& run, const case_family& family, storage kind) {
       }
     }
   }
-  const wider_forms forms{.alpha = true,
-                          .beta = true,
-                          .lda = kind != storage::packed};
+  const wider_forms forms{.alpha = true, .beta = true, .lda = kind != storage::packed};
   for (const int n : further_dim) {
     for (const char option : {'U', 'L'}) {
       const case_values base{
@@ -261,7 +259,10 @@ checker_verdict schck2(checker_context& context, const checker_line& line) {
   }
   run.finish();
   if (context.thorough) {
-    further_grid(run, *family, number == 3 ? storage::full : number == 4 ? storage::band : storage::packed);
+    further_grid(run, *family,
+                 number == 3   ? storage::full
+                 : number == 4 ? storage::band
+                               : storage::packed);
   }
   return run.verdict();
 }

@@ -113,8 +113,8 @@ class symmetric_rank_update_family final : public case_family {
   // rank two E(i) = ((alpha*xs(j))*ys(i) + as(i,j)) + (alpha*xs(i))*ys(j),
   // G(i) = sqrt(as^2 + alpha^2*xs(i)^2*ys(j)^2 + alpha^2*xs(j)^2*ys(i)^2);
   // then E(i) minus the result, each column's loss folded at once.
-  bool grade(grading& loop, const work_area& arrays, const case_values& v,
-             const case_shape&, const matrix_buffer& a) const override {
+  bool grade(grading& loop, const work_area& arrays, const case_values& v, const case_shape&,
+             const matrix_buffer& a) const override {
     const int n = v.n;
     const bool upper = v.uplo == 'U';
     const double alpha = v.alpha;

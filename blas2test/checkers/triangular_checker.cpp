@@ -49,7 +49,7 @@ class triangular_family final : public case_family {
 
   bool prepare(case_values& v, case_shape& shape) const override {
     const bool wide = kind_ == storage::band && v.band_excess > 0;
-    v.k = wide                      ? v.n - 1 + v.band_excess
+    v.k = wide                     ? v.n - 1 + v.band_excess
           : kind_ == storage::band ? band_width(v.n)
                                    : std::max(v.n - 1, 0);
     v.lda = std::max(wide ? v.k + 1 : v.n, 1) + v.lda_excess;
@@ -209,8 +209,8 @@ class triangular_family final : public case_family {
   // v(j)^2), with m = op(A) from the copy; a product feeds the saved x and
   // compares with the result, a solve feeds its solution and compares with the
   // saved right-hand side.
-  bool grade(grading& loop, const work_area& arrays, const case_values& v,
-             const case_shape&, const matrix_buffer&) const override {
+  bool grade(grading& loop, const work_area& arrays, const case_values& v, const case_shape&,
+             const matrix_buffer&) const override {
     const int n = v.n;
     const float* copy = arrays.matrix_copy.data();
     const float* fed = solve_ ? arrays.x.data() : arrays.x_copy.data();
@@ -301,8 +301,8 @@ void further_grid(checker_run& run, const case_family& family, storage kind) {
     for (const auto& [uplo, trans] : further_options) {
       for (const char diag : {'N', 'U'}) {
         const case_values base{.uplo = uplo, .trans = trans, .diag = diag, .n = n, .incx = 2};
-        if (!run_wider_cases(run, family, base, {.lda = kind != storage::packed,
-                                                 .band = kind == storage::band})) {
+        if (!run_wider_cases(run, family, base,
+                             {.lda = kind != storage::packed, .band = kind == storage::band})) {
           return;
         }
       }

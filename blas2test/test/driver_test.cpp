@@ -490,9 +490,8 @@ TEST_F(Driver, ShortNamesFileFromAFifoEndsWithMessageFourOrFive) {
     std::string output;
   };
   const fifo_case cases[] = {
-      {10, prompt +
-               " ABNORMAL OR EARLY END-OF-FILE WHILE READING NAMES OF SUBPROGRAMS FROM \n"
-               " THE ABOVE FILE NAME.\n\n"},
+      {10, prompt + " ABNORMAL OR EARLY END-OF-FILE WHILE READING NAMES OF SUBPROGRAMS FROM \n"
+                    " THE ABOVE FILE NAME.\n\n"},
       {18, prompt + message_5 + "\n"},
   };
   for (const fifo_case& c : cases) {

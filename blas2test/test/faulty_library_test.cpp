@@ -211,9 +211,9 @@ void PrintTo(const further_fault& c, std::ostream* out) { *out << c.fault; }
 
 const further_fault further_faults[] = {
     {"the triangular kernels skip UPLO U with TRANS N and UPLO L with TRANS T or C",
-     BLAS2TEST_FURTHER_SKIPS_CROSSED_PAIRS, {6, 7, 8, 9, 10, 11}},
-    {"stbsv steps by one after a zero element at INCX = 2", BLAS2TEST_FURTHER_STBSV_MISSTEPS,
-     {10}},
+     BLAS2TEST_FURTHER_SKIPS_CROSSED_PAIRS,
+     {6, 7, 8, 9, 10, 11}},
+    {"stbsv steps by one after a zero element at INCX = 2", BLAS2TEST_FURTHER_STBSV_MISSTEPS, {10}},
     {"sgemv skips its beta pass when ALPHA = 0", BLAS2TEST_FURTHER_SGEMV_ALPHA_ZERO, {1}},
     {"sger zeroes A when ALPHA = 0", BLAS2TEST_FURTHER_SGER_ALPHA_ZERO, {12}},
     {"sgemv takes M as the column stride", BLAS2TEST_FURTHER_SGEMV_STRIDE_M, {1}},
@@ -242,9 +242,8 @@ TEST_P(FurtherGridLibraries, PassTheFixedGridAndFailTheFurtherGrid) {
   const further_fault& c = GetParam();
   const kestrun::test_support::scratch_directory scratch;
   std::string names;
-  const char* kernels[] = {"SGEMV", "SGBMV", "SSYMV", "SSBMV", "SSPMV", "STRMV",
-                           "STBMV", "STPMV", "STRSV", "STBSV", "STPSV", "SGER",
-                           "SSYR",  "SSPR",  "SSYR2", "SSPR2"};
+  const char* kernels[] = {"SGEMV", "SGBMV", "SSYMV", "SSBMV", "SSPMV", "STRMV", "STBMV", "STPMV",
+                           "STRSV", "STBSV", "STPSV", "SGER",  "SSYR",  "SSPR",  "SSYR2", "SSPR2"};
   for (int k = 1; k <= 16; ++k) {
     char line[32];
     std::snprintf(line, sizeof line, "      %-6s%3d\n", kernels[k - 1], k);
@@ -279,7 +278,8 @@ TEST_P(FurtherGridLibraries, PassTheFixedGridAndFailTheFurtherGrid) {
       }
       ASSERT_LT(at + 1, summary.size());
       std::size_t outcome = at + 1;
-      while (outcome < summary.size() && summary[outcome].find("FURTHER GRID") == std::string::npos) {
+      while (outcome < summary.size() &&
+             summary[outcome].find("FURTHER GRID") == std::string::npos) {
         ++outcome;
       }
       ASSERT_LT(outcome, summary.size());

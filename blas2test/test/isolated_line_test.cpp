@@ -48,14 +48,13 @@ TEST_F(IsolatedLine, LinesWrittenBeforeTheEndReachTheParentWhateverTheEnd) {
     output_.str("");
     ASSERT_TRUE(files_.open(summary_unit, "SUMMARY", file_status::unknown));
 
-    const isolated_outcome outcome =
-        run_isolated(files_, summary_unit, 60, [&] {
-          files_.write_line(summary_unit, " FIRST");
-          files_.write_line(standard_output_unit, " ON STANDARD OUTPUT");
-          files_.write_line(summary_unit, " SECOND");
-          c.end();
-          return checker_verdict{3.0F, true};
-        });
+    const isolated_outcome outcome = run_isolated(files_, summary_unit, 60, [&] {
+      files_.write_line(summary_unit, " FIRST");
+      files_.write_line(standard_output_unit, " ON STANDARD OUTPUT");
+      files_.write_line(summary_unit, " SECOND");
+      c.end();
+      return checker_verdict{3.0F, true};
+    });
     files_.close(summary_unit, close_mode::keep);
 
     EXPECT_EQ(outcome.how, c.how);

@@ -139,18 +139,40 @@ const outcome_case outcome_cases[] = {
     {"every further grid passes", "", {12}, "--thorough", 0},
     {"nothing is tested", "", {}, "", 0},
     {"a kernel fails", BLAS2TEST_FAULTY_SGBMV, {2, 12}, "--junit report.xml", 1},
-    {"a kernel fails and the run stops there", BLAS2TEST_FAULTY_SGBMV, {2, 12}, "", 1,
-     "names.txt\n7\n", 'T'},
+    {"a kernel fails and the run stops there",
+     BLAS2TEST_FAULTY_SGBMV,
+     {2, 12},
+     "",
+     1,
+     "names.txt\n7\n",
+     'T'},
     {"a further grid fails", BLAS2TEST_FURTHER_SGER_ALPHA_ZERO, {12}, "--thorough", 1},
     {"a kernel crashes under --isolate", BLAS2TEST_FAULTY_SGEMV_SEGV, {1, 12}, "--isolate", 1},
     {"the names file is missing", "", {12}, "--junit report.xml", 2, "missing.txt\n7\n"},
     {"standard input ends early", "", {12}, "", 2, "names.txt\n"},
-    {"the names file is cut short", "", {12}, "", 2, "names.txt\n7\n", 'F', "> out.txt",
+    {"the names file is cut short",
+     "",
+     {12},
+     "",
+     2,
+     "names.txt\n7\n",
+     'F',
+     "> out.txt",
      "  1   SGEMV    1\n"},
-    {"a field of the names file is unreadable", "", {12}, "", 2, "names.txt\n7\n", 'F',
-     "> out.txt", "  1   SGEMV    x\n"},
-    {"a kernel closes the program's descriptors", BLAS2TEST_FAULTY_SGEMV_CLOSES_DESCRIPTORS,
-     {1, 12}, "--junit report.xml", 2},
+    {"a field of the names file is unreadable",
+     "",
+     {12},
+     "",
+     2,
+     "names.txt\n7\n",
+     'F',
+     "> out.txt",
+     "  1   SGEMV    x\n"},
+    {"a kernel closes the program's descriptors",
+     BLAS2TEST_FAULTY_SGEMV_CLOSES_DESCRIPTORS,
+     {1, 12},
+     "--junit report.xml",
+     2},
     {"standard output is closed", "", {12}, "", 2, "names.txt\n7\n", 'F', ">&-"},
 };
 
@@ -172,8 +194,8 @@ TEST_P(ExitStatus, TellsTheOutcomeOnlyUnderTheOptionAndChangesNothingElse) {
   observed runs[2];
   for (const bool with_option : {false, true}) {
     const scratch_directory scratch;
-    scratch.write("names.txt", c.names_file != nullptr ? c.names_file
-                                                        : names_text(c.tested, c.stop_flag));
+    scratch.write("names.txt",
+                  c.names_file != nullptr ? c.names_file : names_text(c.tested, c.stop_flag));
     scratch.write("input.txt", c.input);
     std::string arguments = c.options;
     if (*c.library != '\0') {
@@ -375,9 +397,8 @@ TEST(JunitReport, WriteFailureIsAnErrorOfTheLineThatRan) {
   scratch.write("names.txt", names_text({1, 12}));
   scratch.write("input.txt", "names.txt\n7\n");
 
-  const ending end = run_program(
-      scratch, "--junit report.xml --exit-status --kernels " +
-                   quoted(BLAS2TEST_FAULTY_SGEMV_CLOSES_DESCRIPTORS));
+  const ending end = run_program(scratch, "--junit report.xml --exit-status --kernels " +
+                                              quoted(BLAS2TEST_FAULTY_SGEMV_CLOSES_DESCRIPTORS));
 
   ASSERT_TRUE(end.exited);
   EXPECT_EQ(end.status, 2);
@@ -407,8 +428,7 @@ TEST(JunitReport, ReplacesItsFileWholeAndRefusesFilesItMayNotReplace) {
   ASSERT_TRUE(green.exited);
   EXPECT_EQ(green.status, 0);
   for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with(".report.xml"))
-        << entry.path();
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".report.xml")) << entry.path();
   }
   EXPECT_NE(scratch.read("report.xml").find("<system-out>"), std::string::npos);
 
