@@ -390,9 +390,9 @@ class conformance_run {
   }
 
   // Before any line is graded, the report's file is replaced by a report of
-  // a run in progress, so that a run that dies leaves no earlier run's
-  // report in place; a file of the run is refused with a line on standard
-  // output.
+  // a run in progress (or, when that cannot be written, deleted), so that a
+  // run that dies leaves no earlier run's report in place; a file of the run
+  // is refused with a line on standard output.
   void begin_junit_report() {
     if (options_.junit_path.empty()) {
       return;
@@ -406,6 +406,8 @@ class conformance_run {
     }
     junit_wanted_ = true;
     if (!files_.replace(options_.junit_path, junit_in_progress_xml())) {
+      // No earlier report may stay in its place.
+      files_.remove_regular(options_.junit_path);
       junit_wanted_ = false;
       tell_junit_write_failure();
     }

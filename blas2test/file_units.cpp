@@ -343,6 +343,16 @@ bool file_units::regular_or_absent(std::string_view name) const {
   return S_ISREG(info.st_mode);
 }
 
+bool file_units::remove_regular(std::string_view name) const {
+  const std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty() || !pathable(trimmed)) {
+    return false;
+  }
+  const std::filesystem::path path = resolved(trimmed);
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(path.c_str()) == 0;
+}
+
 bool file_units::begins_with(std::string_view name, std::string_view prefix) const {
   const std::string_view trimmed = without_trailing_blanks(name);
   if (trimmed.empty() || !pathable(trimmed)) {

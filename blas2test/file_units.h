@@ -108,6 +108,10 @@ class file_units {
   // links): false for a directory, FIFO, device or socket.
   bool regular_or_absent(std::string_view name) const;
 
+  // Deletes `name` when it is a regular file (not through a symbolic link);
+  // anything else is left alone. False when nothing was deleted.
+  bool remove_regular(std::string_view name) const;
+
   // Whether `name` is a regular file whose contents begin with `prefix`.
   bool begins_with(std::string_view name, std::string_view prefix) const;
 
