@@ -187,6 +187,12 @@ command_line parse_command_line(std::span<const char* const> arguments, std::str
   return parsed;
 }
 
+// Whether `argument` is `option` or an abbreviation of it ("--he"); no other
+// option begins with the letters of --help or --version.
+bool names_option(std::string_view argument, std::string_view option) {
+  return argument.size() > 2 && option.starts_with(argument);
+}
+
 // Whether --help or --version is among the options (before any "--"): they
 // win over everything else on the line, --help over --version.
 std::optional<std::string_view> help_or_version(std::span<const char* const> arguments) {
@@ -195,10 +201,10 @@ std::optional<std::string_view> help_or_version(std::span<const char* const> arg
     if (argument == "--") {
       break;
     }
-    if (argument == "--help") {
+    if (names_option(argument, "--help")) {
       return help;
     }
-    version_asked = version_asked || argument == "--version";
+    version_asked = version_asked || names_option(argument, "--version");
   }
   return version_asked ? std::optional<std::string_view>(version) : std::nullopt;
 }

@@ -250,6 +250,8 @@ const parsing_case parsing_cases[] = {
     {"--junit report.xml --help", 0, "usage: blas2test", ""},
     {"--junit --help", 0, "usage: blas2test", ""},
     {"--unknown --help", 0, "usage: blas2test", ""},
+    {"--thorough --he", 0, "usage: blas2test", ""},
+    {"--vers", 0, "blas2test (kestrun) ", ""},
     {"--", 0, prompt_start.c_str(), ""},
     {"--isolate=00001", 0, prompt_start.c_str(), ""},
     {"--isolate=000001", 0, prompt_start.c_str(), ""},
