@@ -391,6 +391,31 @@ TEST_F(StaleFiles, SigtermEndsTheRunWithStatusTwoUnderTheOption) {
   }
 }
 
+// Two runs at once in one folder: while the first holds its files, the
+// second is refused before it touches any of them, instead of blaming the
+// kernels for the snapshot files colliding.
+TEST(ConcurrentRuns, SecondRunInTheSameFilesIsRefused) {
+  const scratch_directory scratch;
+  scratch.write("names.txt", names_text({1, 12}));
+  scratch.write("input.txt", "names.txt\n7\n");
+  const pid_t first = start_program(
+      scratch, "--isolate=30 --kernels " + quoted(BLAS2TEST_FAULTY_SGEMV_LOOP), "> first.txt");
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(scratch.file("snapshot.txt")); }));
+  const std::string snapshot = scratch.read("snapshot.txt");
+
+  const ending second = run_program(scratch, "--exit-status");
+
+  EXPECT_TRUE(second.exited);
+  EXPECT_EQ(second.status, 2);
+  EXPECT_TRUE(scratch.read("out.txt").ends_with(
+      "\n THE SUMMARY FILE IS IN USE BY ANOTHER RUN.  THE RUN ENDS HERE.\n"))
+      << scratch.read("out.txt");
+  EXPECT_EQ(scratch.read("snapshot.txt"), snapshot);
+  ::kill(first, SIGTERM);
+  wait_for(first);
+}
+
 // A record that cannot be written (here the kernel closed the summary
 // file's descriptor) shows in the report as an error of the line that was
 // running, never as a passed line; the lines after it are not run.
