@@ -69,4 +69,15 @@ void scale_by_power_of_two(double* values, int count, int exponent) {
   }
 }
 
+void divide_and_scale_by_power_of_two(double* values, int count, double divisor, int exponent) {
+  // divisor = fraction·2^e with fraction in [1, 2): dividing by the fraction
+  // never enlarges a value, and the power of two is applied last.
+  int divisor_exponent = 0;
+  const double fraction = 2.0 * std::frexp(divisor, &divisor_exponent);
+  const int total_exponent = exponent - divisor_exponent + 1;
+  for (int k = 0; k < count; ++k) {
+    values[k] = std::ldexp(values[k] / fraction, total_exponent);
+  }
+}
+
 }  // namespace kestrun::gateway
