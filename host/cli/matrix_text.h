@@ -17,8 +17,9 @@ class matrix_text_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads a real double matrix: each line that holds anything but blanks is
-// one row of numbers (strtod syntax, so "NaN" and "Inf" too; a word is a
+// Reads a real double matrix: each line (ended by LF or CR LF; a CR
+// anywhere else, as in a text with CR-only line ends, is refused) that
+// holds anything but blanks is one row of numbers (strtod syntax, so "NaN" and "Inf" too; a word is a
 // number only when all of it is, so a NUL or other byte after the digits
 // makes it none), and every row must have as many numbers as the first.
 // Numbers beyond the double range read as IEEE rounding to nearest gives
