@@ -1,7 +1,10 @@
 // Time per call of kestrun through the reference host against the same LAPACK calls made directly.
 //
 // Prints Google Benchmark's table, then the ratio module/bare per order
-// (best of 15 interleaved repetitions). OpenBLAS runs on one thread.
+// (best of 15 interleaved repetitions). OpenBLAS runs on one thread. With
+// --baseline-module=PATH it also times another build of the module (an
+// earlier version, say) in the same run, interleaved with this one, and
+// prints the difference per call.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -46,13 +49,20 @@ const kestrun::host::loaded_module& module() {
   return loaded;
 }
 
-void module_through_host(benchmark::State& state, int n) {
+// The module given with --baseline-module, when it is.
+const kestrun::host::loaded_module* baseline = nullptr;
+
+void time_calls(benchmark::State& state, const kestrun::host::loaded_module& timed, int n) {
   const std::vector<host_array> abc = equation(n);
   for (auto _ : state) {
-    kestrun::host::call_result result = module().call(1, abc);
+    kestrun::host::call_result result = timed.call(1, abc);
     benchmark::DoNotOptimize(result.results.front().real.data());
   }
 }
+
+void module_through_host(benchmark::State& state, int n) { time_calls(state, module(), n); }
+
+void baseline_through_host(benchmark::State& state, int n) { time_calls(state, *baseline, n); }
 
 // The solver's call sequence on scratch allocated once: copy of C (the
 // solve overwrites it), then the LAPACK and BLAS calls in the same order.
@@ -124,6 +134,20 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     }
   }
 
+  void print_baseline_differences() const {
+    std::printf("\norder  baseline via host (us)  module via host (us)  difference (us)  ratio\n");
+    for (const int n : orders) {
+      const auto module_run = best_.find("module_through_host/" + std::to_string(n));
+      const auto baseline_run = best_.find("baseline_through_host/" + std::to_string(n));
+      if (module_run == best_.end() || baseline_run == best_.end()) {
+        continue;
+      }
+      std::printf("%5d  %22.3f  %20.3f  %+15.3f  %5.3f\n", n, baseline_run->second,
+                  module_run->second, module_run->second - baseline_run->second,
+                  module_run->second / baseline_run->second);
+    }
+  }
+
  private:
   std::map<std::string, double> best_;
 };
@@ -138,15 +162,36 @@ void use_one_blas_thread(char** argv) {
   }
 }
 
+// Takes --baseline-module=PATH out of the arguments; "" when absent.
+std::string take_baseline_path(std::vector<char*>& arguments) {
+  const std::string option = "--baseline-module=";
+  for (auto k = arguments.begin(); k != arguments.end(); ++k) {
+    const std::string argument = *k;
+    if (argument.starts_with(option)) {
+      arguments.erase(k);
+      return argument.substr(option.size());
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   use_one_blas_thread(argv);
+  std::vector<char*> arguments(argv, argv + argc);
+  const std::string baseline_path = take_baseline_path(arguments);
   module();  // load before timing
+  std::vector<std::pair<const char*, void (*)(benchmark::State&, int)>> timed{
+      {"module_through_host/", &module_through_host},
+      {"bare_lapack_sequence/", &bare_lapack_sequence}};
+  if (!baseline_path.empty()) {
+    static const kestrun::host::loaded_module loaded_baseline(baseline_path);
+    baseline = &loaded_baseline;
+    timed.push_back({"baseline_through_host/", &baseline_through_host});
+  }
   for (const int n : orders) {
-    for (const auto& [name, function] :
-         {std::pair{"module_through_host/", &module_through_host},
-          std::pair{"bare_lapack_sequence/", &bare_lapack_sequence}}) {
+    for (const auto& [name, function] : timed) {
       benchmark::RegisterBenchmark((name + std::to_string(n)).c_str(), function, n)
           ->Unit(benchmark::kMicrosecond)
           ->Repetitions(15)
@@ -157,7 +202,6 @@ int main(int argc, char** argv) {
   }
   // Repetitions of all benchmarks run in random interleaved order, so that a
   // change of machine load between them hits both sides of a ratio alike.
-  std::vector<char*> arguments(argv, argv + argc);
   std::string interleaving = "--benchmark_enable_random_interleaving=true";
   arguments.insert(arguments.begin() + 1, interleaving.data());
   int argument_count = static_cast<int>(arguments.size());
@@ -165,6 +209,9 @@ int main(int argc, char** argv) {
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
+  if (baseline != nullptr) {
+    reporter.print_baseline_differences();
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -332,6 +332,12 @@ host_array normal_matrix(std::size_t m, std::mt19937& generator) {
   return host_array::double_matrix(m, m, std::move(values));
 }
 
+// The number of seeds a sweep runs: the variable's value, else `usual`.
+unsigned seeds_from_environment(const char* variable, unsigned usual) {
+  const char* setting = std::getenv(variable);
+  return setting != nullptr ? static_cast<unsigned>(std::strtoul(setting, nullptr, 10)) : usual;
+}
+
 host_array negative_transpose(const host_array& a) {
   host_array b = a;
   for (std::size_t j = 0; j < a.rows(); ++j) {
@@ -346,9 +352,11 @@ host_array negative_transpose(const host_array& a) {
 // ill-conditioned that the computed eigenvalues of B are far from those of
 // −A (the eigenvalue rule misses about one in seven): the solution-size rule
 // must catch them, in the 64-bit and 32-bit builds alike.
+// KESTRUN_WARNING_SWEEP_SEEDS=N runs N seeds instead of 3.
 TEST(Gateway, WarnsForEverySingularEquationOfTheSweep) {
+  const unsigned seeds = seeds_from_environment("KESTRUN_WARNING_SWEEP_SEEDS", 3);
   for (const bool triangular : {false, true}) {
-    for (const unsigned seed : {1u, 2u, 3u}) {
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
       for (std::size_t m = 1; m <= 100; ++m) {
         SCOPED_TRACE(testing::Message() << (triangular ? "triangular" : "general") << " A, seed "
                                         << seed << ", order " << m);
@@ -391,8 +399,7 @@ double solution_size_measure(const std::vector<host_array>& abc, const host_arra
 // condition reaches 1e6 and more), and the same with diagonals shifted out of
 // each other's way: no warning. KESTRUN_FALSE_ALARM_SEEDS=50 runs 10^4 equations.
 TEST(Gateway, RaisesNoWarningForRandomRegularEquations) {
-  const char* seeds_setting = std::getenv("KESTRUN_FALSE_ALARM_SEEDS");
-  const unsigned seeds = seeds_setting != nullptr ? static_cast<unsigned>(std::atoi(seeds_setting)) : 3;
+  const unsigned seeds = seeds_from_environment("KESTRUN_FALSE_ALARM_SEEDS", 3);
   double largest_measure = 0.0;
   unsigned equations = 0;
   for (unsigned seed = 1; seed <= seeds; ++seed) {
