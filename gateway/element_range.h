@@ -2,6 +2,10 @@
 #ifndef KESTRUN_GATEWAY_ELEMENT_RANGE_H
 #define KESTRUN_GATEWAY_ELEMENT_RANGE_H
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 namespace kestrun::gateway {
 
 // Where the largest magnitudes of the equation as solved must lie, as
@@ -81,10 +85,10 @@ inline int right_hand_side_scaling(const element_range& c, const element_range& 
 
 // The range of the elements after multiplying them by 2^shift (exact in the normal range).
 inline element_range shifted(const element_range& range, int shift) {
-  return range.zero ? range
-                    : element_range{.finite = range.finite,
-                                    .zero = false,
-                                    .exponent = range.exponent + shift};
+  return range.zero
+             ? range
+             : element_range{
+                   .finite = range.finite, .zero = false, .exponent = range.exponent + shift};
 }
 
 // The range of the elements of two matrices together.
@@ -98,7 +102,17 @@ inline element_range joint_range(const element_range& first, const element_range
 }
 
 // 2^exponent; 0 below the subnormal range, Inf above the double range.
-double power_of_two(int exponent);
+// Inline: the warning rule calls it on every solve.
+inline double power_of_two(int exponent) {
+  constexpr int exponent_bias = 1023;
+  if (exponent < 1 - exponent_bias || exponent > exponent_bias) {
+    return std::ldexp(1.0, exponent);  // subnormal, zero or infinite
+  }
+  const std::uint64_t bits = static_cast<std::uint64_t>(exponent + exponent_bias) << 52;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 // values[k] := 2^exponent · values[k] for k < count (exact unless the result
 // leaves the normal range of doubles).

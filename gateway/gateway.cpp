@@ -182,15 +182,17 @@ void solve_sylvester_call(host_int result_count, host_handle* results, host_int 
   syl_result solved = syl(a, b, c, x, m);
   raise_schur_failure(solved.outcome);
   element_range range_x = range_of(x, count);
-  const int safe_t = right_hand_side_scaling(range_c, scaled_a_b, right_hand_side_exponent_safe);
-  if (!range_x.finite && safe_t != t) {
-    // Overflow inside the solve, with C near the top of the double range:
-    // solve again with C scaled further down (syl overwrote the copy).
-    t = safe_t;
-    mxcopyptrtoreal8_(&data_c, c, &count);
-    scale_by_power_of_two(c, count, t);
-    solved = syl(a, b, c, x, m);
-    range_x = range_of(x, count);
+  if (!range_x.finite) {
+    const int safe_t = right_hand_side_scaling(range_c, scaled_a_b, right_hand_side_exponent_safe);
+    if (safe_t != t) {
+      // Overflow inside the solve, with C near the top of the double range:
+      // solve again with C scaled further down (syl overwrote the copy).
+      t = safe_t;
+      mxcopyptrtoreal8_(&data_c, c, &count);
+      scale_by_power_of_two(c, count, t);
+      solved = syl(a, b, c, x, m);
+      range_x = range_of(x, count);
+    }
   }
 
   // x solves the scaled equation for scale·C. The warning is decided on it,

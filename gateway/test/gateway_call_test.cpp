@@ -405,8 +405,8 @@ TEST(Gateway, RaisesNoWarningForRandomRegularEquations) {
   for (unsigned seed = 1; seed <= seeds; ++seed) {
     for (const bool shifted : {false, true}) {
       for (std::size_t m = 1; m <= 100; ++m) {
-        SCOPED_TRACE(testing::Message() << (shifted ? "shifted" : "independent") << " A and B, seed "
-                                        << seed << ", order " << m);
+        SCOPED_TRACE(testing::Message() << (shifted ? "shifted" : "independent")
+                                        << " A and B, seed " << seed << ", order " << m);
         std::mt19937 generator(seed * 7919 + static_cast<unsigned>(m));
         std::vector<host_array> abc{normal_matrix(m, generator), normal_matrix(m, generator),
                                     normal_matrix(m, generator)};
@@ -418,7 +418,8 @@ TEST(Gateway, RaisesNoWarningForRandomRegularEquations) {
         const call_result outcome = module().call(1, abc);
 
         EXPECT_TRUE(outcome.warnings.empty());
-        largest_measure = std::max(largest_measure, solution_size_measure(abc, outcome.results.front()));
+        largest_measure =
+            std::max(largest_measure, solution_size_measure(abc, outcome.results.front()));
         ++equations;
       }
     }
@@ -431,7 +432,7 @@ struct graded_case {
   const char* what;
   std::vector<double> a_diagonal;
   std::vector<double> b_diagonal;
-  std::vector<double> c;  // column by column
+  std::vector<double> c;     // column by column
   int coefficient_exponent;  // A and B multiplied by 2^this
 };
 
@@ -459,8 +460,8 @@ TEST_P(GradedRightHandSides, GiveEveryElementOfTheExactSolution) {
   const host_array& x = outcome.results.front();
   for (std::size_t j = 0; j < m; ++j) {
     for (std::size_t i = 0; i < m; ++i) {
-      const double exact = std::ldexp(c.c[j * m + i] / (c.a_diagonal[i] + c.b_diagonal[j]),
-                                      -c.coefficient_exponent);
+      const double exact =
+          std::ldexp(c.c[j * m + i] / (c.a_diagonal[i] + c.b_diagonal[j]), -c.coefficient_exponent);
       EXPECT_NEAR(x.at(i, j), exact, 4 * std::numeric_limits<double>::epsilon() * std::abs(exact))
           << "element (" << i + 1 << ", " << j + 1 << ")";
     }
@@ -472,11 +473,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         graded_case{"[1e160 1e-170; 1 1]", {1, 2}, {3, 4}, {1e160, 1, 1e-170, 1}, 0},
         graded_case{"[1e200 1e-200; 1 1], B = 0", {1, 1}, {0, 0}, {1e200, 1, 1e-200, 1}, 0},
-        graded_case{"1e-300 to 1e300", {1, 2, 3}, {4, 5, 6},
-                    {1e300, 1e-300, 1e200, 1e-200, 1e100, 1e-100, 1, 1e-250, 1e250}, 0},
-        graded_case{"near the top: 1e307 and 1e-300", {1, 2}, {1, 2}, {1e307, 1e-300, -1e-290, 3e306}, 0},
-        graded_case{"C scaled down from 1e308, 1e-290 kept", {2, 3}, {2, 3},
-                    {1.7e308, -1e-290, 1e-280, 1.6e308}, 0},
+        graded_case{"1e-300 to 1e300",
+                    {1, 2, 3},
+                    {4, 5, 6},
+                    {1e300, 1e-300, 1e200, 1e-200, 1e100, 1e-100, 1, 1e-250, 1e250},
+                    0},
+        graded_case{
+            "near the top: 1e307 and 1e-300", {1, 2}, {1, 2}, {1e307, 1e-300, -1e-290, 3e306}, 0},
+        graded_case{"C scaled down from 1e308, 1e-290 kept",
+                    {2, 3},
+                    {2, 3},
+                    {1.7e308, -1e-290, 1e-280, 1.6e308},
+                    0},
         graded_case{"A and B near 2^-700", {1, 2}, {3, 4}, {1e-100, 1e-300, 1, 1e-10}, -700},
         graded_case{"A and B near 2^700", {1, 2}, {3, 4}, {1e300, 1e100, 1e200, 1e250}, 700},
         graded_case{"tiny C, scaled up", {1, 2}, {3, 4}, {1e-300, 1e-310, 2e-305, 1e-320}, 0}));

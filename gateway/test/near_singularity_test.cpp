@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, magnitude(0), magnitude(0), magnitude(0), magnitude(49)},
                   1.0,
                   false},
-        size_case{"at the limit", {1, magnitude(0), magnitude(0), magnitude(0), magnitude(50)}, 1.0,
+        size_case{"at the limit",
+                  {1, magnitude(0), magnitude(0), magnitude(0), magnitude(50)},
+                  1.0,
                   true},
         size_case{"order 100 lowers the limit 100 times",
                   {100, magnitude(0), magnitude(0), magnitude(0), magnitude(44)},
@@ -72,10 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                   1.0,
                   true},
         size_case{"X = 0", {3, magnitude(0), magnitude(0), magnitude(0), zero_range}, 1.0, false},
-        size_case{"C = 0 and X = 0", {3, magnitude(0), magnitude(0), zero_range, zero_range}, 1.0,
-                  false},
-        size_case{"C = 0 and X not 0", {3, magnitude(0), magnitude(0), zero_range, magnitude(-9)},
-                  1.0, true},
+        size_case{
+            "C = 0 and X = 0", {3, magnitude(0), magnitude(0), zero_range, zero_range}, 1.0, false},
+        size_case{"C = 0 and X not 0",
+                  {3, magnitude(0), magnitude(0), zero_range, magnitude(-9)},
+                  1.0,
+                  true},
         size_case{"A = B = 0 (the eigenvalue rule's case)",
                   {3, zero_range, zero_range, magnitude(0), magnitude(900)},
                   1.0,
@@ -84,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, zero_range, magnitude(0), magnitude(0), magnitude(51)},
                   1.0,
                   true},
-        size_case{"X not finite", {3, magnitude(0), magnitude(0), magnitude(0), non_finite}, 1.0,
-                  true},
-        size_case{"scale 0", {3, magnitude(0), magnitude(0), magnitude(0), magnitude(0)}, 0.0,
-                  true}));
+        size_case{
+            "X not finite", {3, magnitude(0), magnitude(0), magnitude(0), non_finite}, 1.0, true},
+        size_case{
+            "scale 0", {3, magnitude(0), magnitude(0), magnitude(0), magnitude(0)}, 0.0, true}));
 
 TEST(EigenvalueRule, CountsSumsWithinEightMEpsilonOfTheNormsAsZero) {
   const solved_equation equation{10, magnitude(0), magnitude(1), magnitude(0), magnitude(0)};
@@ -139,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         shift_case{"small C under large A and B", magnitude(-600), magnitude(499),
                    right_hand_side_exponent_high, 499 - 950 + 600},
         shift_case{"C = 0", zero_range, magnitude(0), right_hand_side_exponent_high, 0},
-        shift_case{"A = B = 0", magnitude(-960), zero_range, right_hand_side_exponent_high,
-                   10}));
+        shift_case{"A = B = 0", magnitude(-960), zero_range, right_hand_side_exponent_high, 10}));
 
 TEST(CoefficientScaling, IsTheLeastPowerOfTwoIntoTheWindow) {
   EXPECT_EQ(coefficient_scaling(magnitude(499)), 0);

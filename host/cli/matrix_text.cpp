@@ -57,8 +57,9 @@ host_array read_matrix_text(std::istream& in, const std::string& source) {
     // would otherwise read as one long row.
     const std::size_t carriage_return = line.find('\r');
     if (carriage_return != std::string::npos && carriage_return + 1 != line.size()) {
-      throw matrix_text_error(where + ": carriage return inside the line (line ends must be LF "
-                                      "or CR LF)");
+      throw matrix_text_error(where +
+                              ": carriage return inside the line (line ends must be LF "
+                              "or CR LF)");
     }
     std::vector<double> row = parse_row(line, where);
     if (row.empty()) {

@@ -62,14 +62,14 @@ double relative_residual(const host_array& a, const host_array& b, const host_ar
   bool a_b_zero = false;
   bool x_zero = false;
   bool c_zero = false;
-  const int a_b_exponent = binary_exponent(
-      std::max(largest_magnitude(a.real), largest_magnitude(b.real)), a_b_zero);
+  const int a_b_exponent =
+      binary_exponent(std::max(largest_magnitude(a.real), largest_magnitude(b.real)), a_b_zero);
   const int x_exponent = binary_exponent(largest_magnitude(x.real), x_zero);
   const int c_exponent = binary_exponent(largest_magnitude(c.real), c_zero);
   const int p = a_b_zero ? 0 : -a_b_exponent;
   int q = 0;
   if (!x_zero || !c_zero) {
-    const int top = x_zero ? c_exponent + p
+    const int top = x_zero   ? c_exponent + p
                     : c_zero ? x_exponent
                              : std::max(x_exponent, c_exponent + p);
     q = -top;

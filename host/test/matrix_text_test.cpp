@@ -42,8 +42,10 @@ TEST(MatrixText, RejectsMalformedText) {
       {"1 2,\n", "M.txt line 1: '2,' is not a number"},
       {std::string("2\0zz 0\n0 3\n", 12), "M.txt line 1: '2\\x00zz' is not a number"},
       {"1 2\x01\n", "M.txt line 1: '2\\x01' is not a number"},
-      {"1 2\r3 4\r", "M.txt line 1: carriage return inside the line (line ends must be LF or CR LF)"},
-      {"1 2\n3\r4\n", "M.txt line 2: carriage return inside the line (line ends must be LF or CR LF)"},
+      {"1 2\r3 4\r",
+       "M.txt line 1: carriage return inside the line (line ends must be LF or CR LF)"},
+      {"1 2\n3\r4\n",
+       "M.txt line 2: carriage return inside the line (line ends must be LF or CR LF)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -229,9 +229,8 @@ TEST_F(SolveCommand, RefusesToWriteTheSolutionOverTheModuleOrAnInput) {
     const command_run result = run({module_copy.string(), a, b, c, c_case.output});
 
     EXPECT_EQ(result.status, exit_host_error);
-    EXPECT_EQ(result.err.rfind("kestrun-host: error: " + c_case.output + " is " +
-                                   c_case.expected_role,
-                               0),
+    EXPECT_EQ(result.err.rfind(
+                  "kestrun-host: error: " + c_case.output + " is " + c_case.expected_role, 0),
               0u)
         << result.err;
     EXPECT_EQ(result.out, "");
