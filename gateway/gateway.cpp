@@ -133,6 +133,26 @@ void raise_schur_failure(syl_outcome outcome) {
   }
 }
 
+// The solve again, with C copied from the host once more (syl overwrote
+// it) and scaled by 2^t: for an overflow inside the first solve with C near
+// the top of the double range. Cold, like the next function: ordinary
+// equations never take them, and their code stays out of the way of the
+// call's hot path in the instruction cache.
+[[gnu::cold]] [[gnu::noinline]] syl_result solve_again(host_address data_c, host_int count, int t,
+                                                       int m, element_range& range_x) {
+  mxcopyptrtoreal8_(&data_c, c, &count);
+  scale_by_power_of_two(c, count, t);
+  const syl_result solved = syl(a, b, c, x, m);
+  range_x = range_of(x, count);
+  return solved;
+}
+
+// x := 2^exponent·x/scale; true when every element is still finite.
+[[gnu::cold]] [[gnu::noinline]] bool undo_scaling(host_int count, double scale, int exponent) {
+  divide_and_scale_by_power_of_two(x, count, scale, exponent);
+  return range_of(x, count).finite;
+}
+
 }  // namespace
 
 void solve_sylvester_call(host_int result_count, host_handle* results, host_int argument_count,
@@ -185,13 +205,8 @@ void solve_sylvester_call(host_int result_count, host_handle* results, host_int 
   if (!range_x.finite) {
     const int safe_t = right_hand_side_scaling(range_c, scaled_a_b, right_hand_side_exponent_safe);
     if (safe_t != t) {
-      // Overflow inside the solve, with C near the top of the double range:
-      // solve again with C scaled further down (syl overwrote the copy).
       t = safe_t;
-      mxcopyptrtoreal8_(&data_c, c, &count);
-      scale_by_power_of_two(c, count, t);
-      solved = syl(a, b, c, x, m);
-      range_x = range_of(x, count);
+      solved = solve_again(data_c, count, t, m, range_x);
     }
   }
 
@@ -202,8 +217,7 @@ void solve_sylvester_call(host_int result_count, host_handle* results, host_int 
       nearly_singular(solved, {m, scaled_a, scaled_b, shifted(range_c, t), range_x});
   bool representable = range_x.finite && solved.scale > 0.0;
   if (representable && (solved.scale < 1.0 || s != t)) {
-    divide_and_scale_by_power_of_two(x, count, solved.scale, s - t);
-    representable = range_of(x, count).finite;
+    representable = undo_scaling(count, solved.scale, s - t);
   }
   if (warn_singular) {
     warn(nearly_singular_warning);

@@ -4,7 +4,7 @@
 // (best of 15 interleaved repetitions). OpenBLAS runs on one thread. With
 // --baseline-module=PATH it also times another build of the module (an
 // earlier version, say) in the same run, interleaved with this one, and
-// prints the difference per call.
+// prints the difference per call; --baseline-first loads it before this one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -52,17 +53,15 @@ const kestrun::host::loaded_module& module() {
 // The module given with --baseline-module, when it is.
 const kestrun::host::loaded_module* baseline = nullptr;
 
-void time_calls(benchmark::State& state, const kestrun::host::loaded_module& timed, int n) {
+// One function for this module and the baseline alike, so that both are
+// timed by the same code.
+void calls_through_host(benchmark::State& state, const kestrun::host::loaded_module* timed, int n) {
   const std::vector<host_array> abc = equation(n);
   for (auto _ : state) {
-    kestrun::host::call_result result = timed.call(1, abc);
+    kestrun::host::call_result result = timed->call(1, abc);
     benchmark::DoNotOptimize(result.results.front().real.data());
   }
 }
-
-void module_through_host(benchmark::State& state, int n) { time_calls(state, module(), n); }
-
-void baseline_through_host(benchmark::State& state, int n) { time_calls(state, *baseline, n); }
 
 // The solver's call sequence on scratch allocated once: copy of C (the
 // solve overwrites it), then the LAPACK and BLAS calls in the same order.
@@ -162,17 +161,17 @@ void use_one_blas_thread(char** argv) {
   }
 }
 
-// Takes --baseline-module=PATH out of the arguments; "" when absent.
-std::string take_baseline_path(std::vector<char*>& arguments) {
-  const std::string option = "--baseline-module=";
-  for (auto k = arguments.begin(); k != arguments.end(); ++k) {
+// Takes the option `name` (e.g. "--baseline-first") or `name`=VALUE out of
+// the arguments; returns VALUE, "" for the bare option, nullopt when absent.
+std::optional<std::string> take_option(std::vector<char*>& arguments, const std::string& name) {
+  for (auto k = arguments.begin() + 1; k != arguments.end(); ++k) {
     const std::string argument = *k;
-    if (argument.starts_with(option)) {
+    if (argument == name || argument.starts_with(name + "=")) {
       arguments.erase(k);
-      return argument.substr(option.size());
+      return argument.size() > name.size() ? argument.substr(name.size() + 1) : "";
     }
   }
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -180,24 +179,35 @@ std::string take_baseline_path(std::vector<char*>& arguments) {
 int main(int argc, char** argv) {
   use_one_blas_thread(argv);
   std::vector<char*> arguments(argv, argv + argc);
-  const std::string baseline_path = take_baseline_path(arguments);
-  module();  // load before timing
-  std::vector<std::pair<const char*, void (*)(benchmark::State&, int)>> timed{
-      {"module_through_host/", &module_through_host},
-      {"bare_lapack_sequence/", &bare_lapack_sequence}};
-  if (!baseline_path.empty()) {
-    static const kestrun::host::loaded_module loaded_baseline(baseline_path);
-    baseline = &loaded_baseline;
-    timed.push_back({"baseline_through_host/", &baseline_through_host});
+  const std::optional<std::string> baseline_path = take_option(arguments, "--baseline-module");
+  // The module loaded first runs an order-1 call measurably slower here
+  // (about 0.05 us, whichever build it is): compare in both load orders.
+  const bool baseline_first = take_option(arguments, "--baseline-first").has_value();
+  if (baseline_path.has_value()) {
+    static std::optional<kestrun::host::loaded_module> loaded_baseline;
+    if (!baseline_first) {
+      module();
+    }
+    loaded_baseline.emplace(*baseline_path);
+    baseline = &*loaded_baseline;
   }
+  module();  // load before timing
+  const auto time_per_call = [](benchmark::internal::Benchmark* timed) {
+    timed->Unit(benchmark::kMicrosecond)
+        ->Repetitions(15)
+        ->MinTime(0.1)
+        ->ComputeStatistics("min", smallest)
+        ->ReportAggregatesOnly(true);
+  };
   for (const int n : orders) {
-    for (const auto& [name, function] : timed) {
-      benchmark::RegisterBenchmark((name + std::to_string(n)).c_str(), function, n)
-          ->Unit(benchmark::kMicrosecond)
-          ->Repetitions(15)
-          ->MinTime(0.1)
-          ->ComputeStatistics("min", smallest)
-          ->ReportAggregatesOnly(true);
+    const std::string order = std::to_string(n);
+    time_per_call(benchmark::RegisterBenchmark(("module_through_host/" + order).c_str(),
+                                               calls_through_host, &module(), n));
+    time_per_call(benchmark::RegisterBenchmark(("bare_lapack_sequence/" + order).c_str(),
+                                               bare_lapack_sequence, n));
+    if (baseline != nullptr) {
+      time_per_call(benchmark::RegisterBenchmark(("baseline_through_host/" + order).c_str(),
+                                                 calls_through_host, baseline, n));
     }
   }
   // Repetitions of all benchmarks run in random interleaved order, so that a

@@ -524,6 +524,22 @@ TEST(Gateway, SolvesScaledCopiesOfAnEquationAlike) {
   }
 }
 
+// X(:,1) = [2^1014; 2^1015; -2^1015] fits a double, but with C left as it is
+// the quasi-triangular solve forms 512·2^1015 - 512·2^1015 = Inf - Inf: the
+// equation is solved again with C scaled below 2^900, where nothing overflows.
+TEST(Gateway, SolvesAgainWithCScaledFurtherDownWhenTheFirstSolveOverflows) {
+  const std::vector<host_array> abc{
+      host_array::double_matrix(3, 3, {1, 0, 0, 512, 1, 0, 512, 0, 1}),
+      host_array::double_matrix(3, 3, std::vector<double>(9, 0.0)),
+      host_array::double_matrix(3, 3, {0x1p1014, 0x1p1015, -0x1p1015, 1, 1, 1, 1, 2, 3})};
+
+  const call_result outcome = module().call(1, abc);
+
+  EXPECT_TRUE(outcome.warnings.empty());
+  EXPECT_EQ(outcome.results.front().real,
+            (std::vector<double>{0x1p1014, 0x1p1015, -0x1p1015, -1023, 1, 1, -2559, 2, 3}));
+}
+
 TEST(Gateway, RaisesTheTooLargeErrorForASolutionBeyondTheDoubleRange) {
   // X = 1e200 / 2e-200 = 5e399.
   const std::vector<host_array> abc{host_array::double_matrix(1, 1, {1e-200}),
