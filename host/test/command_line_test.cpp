@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,11 @@ struct process_end {
 // Runs kestrun-host with `arguments`, standard output on `output`, standard
 // error into a scratch file, and SIGPIPE at its default action whatever this
 // test program has: the program must cope with a broken pipe by itself.
+// `directory` (when not empty) is its current directory, and
+// `library_path` (when not empty) its LD_LIBRARY_PATH.
 process_end run_host(const std::vector<std::string>& arguments, int output,
-                     const scratch_directory& scratch) {
+                     const scratch_directory& scratch, const std::string& directory = "",
+                     const std::string& library_path = "") {
   std::vector<std::string> words{KESTRUN_HOST_PATH};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -41,6 +45,23 @@ process_end run_host(const std::vector<std::string>& arguments, int output,
   posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  }
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!std::string(*variable).starts_with("LD_LIBRARY_PATH=")) {
+      variables.emplace_back(*variable);
+    }
+  }
+  if (!library_path.empty()) {
+    variables.push_back("LD_LIBRARY_PATH=" + library_path);
+  }
+  std::vector<char*> environment;
+  for (std::string& variable : variables) {
+    environment.push_back(variable.data());
+  }
+  environment.push_back(nullptr);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t default_signals;
@@ -50,7 +71,8 @@ process_end run_host(const std::vector<std::string>& arguments, int output,
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
@@ -146,6 +168,37 @@ TEST(CommandLine, EndsWithExitStatus2AndAMessageWhenStandardOutputIsReadOnly) {
     EXPECT_EQ(end.status, 2);
     EXPECT_EQ(end.err, c.err);
   }
+}
+
+// `kestrun-host kestrun.mexa64 ...` names the file in the current
+// directory: a module of that name on LD_LIBRARY_PATH is never loaded.
+TEST(CommandLine, TakesAModuleNameWithoutASlashAsAFileInTheCurrentDirectory) {
+  const scratch_directory scratch;
+  const std::filesystem::path library_folder = scratch.file("lib");
+  const std::filesystem::path work_folder = scratch.file("work");
+  std::filesystem::create_directory(library_folder);
+  std::filesystem::create_directory(work_folder);
+  const std::string name = std::filesystem::path(KESTRUN_MODULE_PATH).filename().string();
+  std::filesystem::copy_file(KESTRUN_MODULE_PATH, library_folder / name);
+  const std::string a = scratch.write("A.txt", "2\n").string();
+  const std::string output = scratch.file("out.txt").string();
+  const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+  const process_end elsewhere =
+      run_host({name, a, a, a}, out, scratch, work_folder.string(), library_folder.string());
+  const process_end here = run_host({name, a, a, a}, out, scratch, library_folder.string(), "");
+  close(out);
+
+  EXPECT_TRUE(elsewhere.exited);
+  EXPECT_EQ(elsewhere.status, 2);
+  EXPECT_EQ(elsewhere.err.rfind("kestrun-host: error: cannot load module " + name + ": ./" + name +
+                                    ": cannot open shared object file",
+                                0),
+            0u)
+      << elsewhere.err;
+  EXPECT_TRUE(here.exited);
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_NE(scratch.read("out.txt").find("X =\n"), std::string::npos);
 }
 
 }  // namespace

@@ -174,9 +174,10 @@ class in_directory {
 };
 
 TEST_F(SolveCommand, LoadsAModuleNamedWithoutASlashFromTheCurrentDirectory) {
-  std::filesystem::copy_file(KESTRUN_MODULE_PATH, scratch.file("kestrun.module"));
-  const std::vector<std::string> arguments{"kestrun.module", file("A.txt", "2\n"),
-                                           file("B.txt", "3\n"), file("C.txt", "10\n")};
+  const std::string name = std::filesystem::path(KESTRUN_MODULE_PATH).filename().string();
+  std::filesystem::copy_file(KESTRUN_MODULE_PATH, scratch.file(name));
+  const std::vector<std::string> arguments{name, file("A.txt", "2\n"), file("B.txt", "3\n"),
+                                           file("C.txt", "10\n")};
   const in_directory module_folder(scratch.path());
 
   const command_run result = run(arguments);
