@@ -401,7 +401,11 @@ TEST(ConcurrentRuns, SecondRunInTheSameFilesIsRefused) {
   const pid_t first = start_program(
       scratch, "--isolate=30 --kernels " + quoted(BLAS2TEST_FAULTY_SGEMV_LOOP), "> first.txt");
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(scratch.file("snapshot.txt")); }));
+  // The file is created before its record is written: wait for the record.
+  ASSERT_TRUE(eventually([&] {
+    return std::filesystem::exists(scratch.file("snapshot.txt")) &&
+           scratch.read("snapshot.txt").ends_with("\n");
+  }));
   const std::string snapshot = scratch.read("snapshot.txt");
 
   const ending second = run_program(scratch, "--exit-status");
