@@ -29,10 +29,11 @@ fail() {
   exit 1
 }
 
-# Informational lintian tags kept, each with its reason:
+# Informational lintian tags allowed, each with its reason:
 #   spelling-error-in-binary  blas2test holds the JUnit report's XML as
-#     string literals; `strings` cuts them where the compiler split them
-#     ("nam" of <testsuite name=...>), which lintian reads as a misspelling.
+#     string literals; `strings` can cut them where the compiler split them
+#     ("nam" of <testsuite name=...>, seen in earlier builds), which lintian
+#     reads as a misspelling.
 kept_info_tags=(spelling-error-in-binary)
 
 echo "-- building the Debian packages"
@@ -47,7 +48,7 @@ done
 
 echo "-- lintian"
 lintian --pedantic --display-info --tag-display-limit 0 "$scratch"/debs/*.deb >"$scratch/lintian.txt" 2>&1 || true
-grep -v 'running with root privileges' "$scratch/lintian.txt" | sed 's/^/    /'
+{ grep -v 'running with root privileges' "$scratch/lintian.txt" || echo "no tags"; } | sed 's/^/    /'
 if grep -Eq '^[EW]: ' "$scratch/lintian.txt"; then
   fail "lintian reports errors or warnings"
 fi
@@ -83,10 +84,11 @@ blas2test --version | grep -qx "blas2test (kestrun) $version" || fail "blas2test
 kestrun-host --help | grep -q '^usage: kestrun-host' || fail "kestrun-host --help"
 for page in blas2test kestrun-host; do
   MANPAGER=cat MANWIDTH=80 man "$page" 2>/dev/null | grep -q '^EXAMPLE' || fail "man $page shows no EXAMPLE"
-  # The EXAMPLE section's .nf block, as printed, run in a folder of its own.
+  # The EXAMPLE section's first .nf block (later ones may name the reader's
+  # own files), as printed, run in a folder of its own.
   run=$(mktemp -d "$scratch/man.XXXX")
-  zcat "/usr/share/man/man1/$page.1.gz" | sed -n '/^\.SH EXAMPLE/,/^\.SH /p' | sed -n '/^\.nf$/,/^\.fi$/p' |
-    sed '1d;$d; s/\\-/-/g; s/\\e/\\/g' >"$run/example.sh"
+  zcat "/usr/share/man/man1/$page.1.gz" | sed -n '/^\.SH EXAMPLE/,/^\.SH /p' |
+    sed -n '/^\.nf$/,/^\.fi$/{p;/^\.fi$/q}' | sed '1d;$d; s/\\-/-/g; s/\\e/\\/g' >"$run/example.sh"
   (cd "$run" && bash -euo pipefail example.sh >output.txt 2>&1) ||
     fail "the example of man $page failed: $(cat "$run/example.sh") -> $(cat "$run/output.txt")"
 done
