@@ -182,12 +182,15 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
     }
     // Column g+t's element of row g (where the window's vector 0 starts).
     const auto column = [&](int t) { return a + (g + t) * lda + diagonal_row - t; };
+    // m[t]: column g+t's multiplier; active[t]: whether the column takes
+    // part, decided on its x element before any division (a zero quotient
+    // of a non-zero element still meets the column's elements).
     float m[lanes];
+    bool active[lanes];
     bool all_active = true;
     if constexpr (solve) {
       float own[lanes];
       _mm256_storeu_ps(own, w[0]);
-      bool active[lanes];
 #pragma GCC unroll 8
       for (int s = 0; s < lanes; ++s) {
         const int t = t_at(s);
@@ -214,16 +217,22 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
       const f32x8 xs = _mm256_loadu_ps(x + g);
       const f32x8 zero_lanes = _mm256_cmp_ps(xs, _mm256_setzero_ps(), _CMP_EQ_OQ);
       all_active = _mm256_movemask_ps(zero_lanes) == 0;
+      for (int t = 0; t < lanes; ++t) {
+        m[t] = -x[g + t];
+        active[t] = !is_zero(m[t]);
+      }
       if (unit) {
         w[0] = xs;
       } else {
+        // The diagonal of a skipped column is not read.
+        const auto diagonal_of = [&](int t) { return active[t] ? column(t)[t] : 0.0f; };
         const f32x8 diagonal =
-            _mm256_setr_ps(column(0)[0], column(1)[1], column(2)[2], column(3)[3], column(4)[4],
-                           column(5)[5], column(6)[6], column(7)[7]);
+            all_active ? _mm256_setr_ps(column(0)[0], column(1)[1], column(2)[2], column(3)[3],
+                                        column(4)[4], column(5)[5], column(6)[6], column(7)[7])
+                       : _mm256_setr_ps(diagonal_of(0), diagonal_of(1), diagonal_of(2),
+                                        diagonal_of(3), diagonal_of(4), diagonal_of(5),
+                                        diagonal_of(6), diagonal_of(7));
         w[0] = _mm256_blendv_ps(_mm256_mul_ps(xs, diagonal), xs, zero_lanes);
-      }
-      for (int t = 0; t < lanes; ++t) {
-        m[t] = -x[g + t];
       }
     }
     if (all_active) {
@@ -236,7 +245,7 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
     } else {
       for (int s = 0; s < lanes; ++s) {
         const int t = t_at(s);
-        if (!is_zero(m[t])) {
+        if (active[t]) {
           update_window<vectors, solve ? 1 : 0, first_masked>(w, column(t), direction,
                                                               _mm256_set1_ps(m[t]), reached[t]);
         }

@@ -193,11 +193,16 @@ KESTRUN_EIGHT_LANES inline f32x8 upper_band_dots(index k, const float* a, index 
 }
 
 // a(i, i) of rows r .. r+rows-1 (rows <= lanes, the further lanes zero) of a
-// band whose diagonal lies in array row k, gathered one by one.
+// band whose diagonal lies in array row k, gathered one by one; with
+// skip_zero, not for rows whose x(i) is zero (their lanes zero too): the
+// triangular product reads nothing of a column it skips.
+template <bool skip_zero>
 KESTRUN_EIGHT_LANES inline f32x8 diagonal_lanes(const float* a, index lda, index k, index r,
-                                                int rows) {
+                                                int rows, const float* x) {
   const float* diagonal = a + r * lda + k;
-  const auto lane = [=](int t) { return t < rows ? diagonal[t * lda] : 0.0f; };
+  const auto lane = [=](int t) {
+    return t < rows && !(skip_zero && is_zero(x[r + t])) ? diagonal[t * lda] : 0.0f;
+  };
   return _mm256_setr_ps(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7));
 }
 
@@ -240,7 +245,7 @@ inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, fl
           return xs;
         }
         const f32x8 products =
-            _mm256_mul_ps(xs, band_rows_detail::diagonal_lanes(a, lda, k, r, rows));
+            _mm256_mul_ps(xs, band_rows_detail::diagonal_lanes<true>(a, lda, k, r, rows, x));
         // Where x(i) is zero the lane keeps it, its sign with it.
         return _mm256_blendv_ps(products, xs, _mm256_cmp_ps(xs, _mm256_setzero_ps(), _CMP_EQ_OQ));
       });
@@ -267,7 +272,7 @@ inline bool symmetric_upper_band_by_rows(int n, int k, float alpha, const float*
         const f32x8 alphas = _mm256_set1_ps(alpha);
         const f32x8 temp1 = _mm256_mul_ps(alphas, _mm256_maskload_ps(x + r, inside));
         const f32x8 diagonal_terms =
-            _mm256_mul_ps(temp1, band_rows_detail::diagonal_lanes(a, lda, k, r, rows));
+            _mm256_mul_ps(temp1, band_rows_detail::diagonal_lanes<false>(a, lda, k, r, rows, x));
         return _mm256_add_ps(
             _mm256_add_ps(_mm256_maskload_ps(y + r, inside), diagonal_terms),
             _mm256_mul_ps(alphas, band_rows_detail::upper_band_dots(k, a, lda, x, r, rows)));
