@@ -320,6 +320,10 @@ std::vector<kernel_and_path> every_kernel_and_path() {
   return all;
 }
 
+void PrintTo(const kernel_and_path& p, std::ostream* out) {
+  *out << p.kernel.kernel << ", " << internal::path_name(p.path);
+}
+
 class ForcedPaths : public testing::TestWithParam<kernel_and_path> {};
 
 TEST_P(ForcedPaths, StoreWhatThePlainLoopsStore) {
