@@ -20,7 +20,9 @@
 #ifndef KESTRUN_LEVEL2_INTERNAL_VECTOR_LAYER_HPP
 #define KESTRUN_LEVEL2_INTERNAL_VECTOR_LAYER_HPP
 
-#if defined(__x86_64__) || defined(__i386__)
+// KESTRUN_LEVEL2_PORTABLE_LANES (a build of the tests) takes the portable
+// rendering on x86 too, so that it is tested on any machine.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(KESTRUN_LEVEL2_PORTABLE_LANES)
 #define KESTRUN_LEVEL2_X86 1
 #include <immintrin.h>
 #else
