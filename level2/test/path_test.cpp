@@ -309,7 +309,7 @@ std::vector<kernel_cases> all_kernels() {
       {"sgbmv", true, with({p::band_rows, p::band_dots, p::band_dot_sweeps, p::band_window}),
        [](int k, grid_values v, p path) { return general_cases(true, k, v, path); }},
       {"ssymv", false, common, symmetric(storage_form::full)},
-      {"ssbmv", true, with({p::band_rows, p::band_tiles, p::band_window}),
+      {"ssbmv", true, with({p::band_rows, p::band_dot_sweeps, p::band_tiles, p::band_window}),
        symmetric(storage_form::band)},
       {"sspmv", false, common, symmetric(storage_form::packed)},
       {"strmv", false, common, triangular(storage_form::full, false)},
