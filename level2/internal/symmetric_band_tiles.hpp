@@ -25,7 +25,6 @@
 
 #include <algorithm>
 
-#include "level2/internal/band_walk_choice.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
 
@@ -39,7 +38,7 @@ namespace symmetric_tiles_detail {
 // columns[m], the column lanes of row lane m with 1 <= e <= k, which take a
 // dot-product term (off the diagonal).
 struct tile_lanes {
-  __m256i read[eight_lanes], columns[eight_lanes];
+  mask8 read[eight_lanes], columns[eight_lanes];
 };
 
 KESTRUN_EIGHT_LANES inline void find_tile_lanes(index d, index k, tile_lanes& lanes) {
@@ -88,29 +87,27 @@ KESTRUN_EIGHT_LANES inline void add_tile(const general_band& band, const tile_la
   const index step = band.lda - 1;
   const float* rows = band.a + c * step + r;
   f32x8 v[eight_lanes];
-  f32x8 sums = _mm256_loadu_ps(y + r);
+  f32x8 sums = load8(y + r);
   for (int l = 0; l < eight_lanes; ++l, rows += step) {
-    v[l] = masked ? _mm256_maskload_ps(rows, lanes->read[l]) : _mm256_loadu_ps(rows);
-    const f32x8 terms = _mm256_mul_ps(_mm256_broadcast_ss(temp1 + l), v[l]);
+    v[l] = masked ? masked_load8(rows, lanes->read[l]) : load8(rows);
+    const f32x8 terms = mul8(broadcast8_from(temp1 + l), v[l]);
     if constexpr (masked) {
-      sums =
-          _mm256_blendv_ps(sums, _mm256_add_ps(sums, terms), _mm256_castsi256_ps(lanes->read[l]));
+      sums = blend(sums, add8(sums, terms), lanes->read[l]);
     } else {
-      sums = _mm256_add_ps(sums, terms);
+      sums = add8(sums, terms);
     }
   }
-  _mm256_storeu_ps(y + r, sums);
-  const f32x8 xs = _mm256_loadu_ps(x + r);
+  store8(y + r, sums);
+  const f32x8 xs = load8(x + r);
   for (int l = 0; l < eight_lanes; ++l) {
-    v[l] = _mm256_mul_ps(v[l], xs);
+    v[l] = mul8(v[l], xs);
   }
   transpose_eight(v);
   for (int m = 0; m < eight_lanes; ++m) {
     if constexpr (masked) {
-      dots =
-          _mm256_blendv_ps(dots, _mm256_add_ps(dots, v[m]), _mm256_castsi256_ps(lanes->columns[m]));
+      dots = blend(dots, add8(dots, v[m]), lanes->columns[m]);
     } else {
-      dots = _mm256_add_ps(dots, v[m]);
+      dots = add8(dots, v[m]);
     }
   }
 }
@@ -124,12 +121,12 @@ KESTRUN_EIGHT_LANES inline void add_tile(const general_band& band, const tile_la
 template <int blocks>
 KESTRUN_EIGHT_LANES inline void add_blocks(const general_band& band, const band_lanes& lanes,
                                            float alpha, const float* x, float* y, index c) {
-  const f32x8 alphas = _mm256_set1_ps(alpha);
+  const f32x8 alphas = broadcast8(alpha);
   float temp1[blocks][eight_lanes];
   f32x8 dots[blocks];
   for (int b = 0; b < blocks; ++b) {
-    _mm256_storeu_ps(temp1[b], _mm256_mul_ps(alphas, _mm256_loadu_ps(x + c + b * eight_lanes)));
-    dots[b] = _mm256_setzero_ps();
+    store8(temp1[b], mul8(alphas, load8(x + c + b * eight_lanes)));
+    dots[b] = zero8();
   }
   const index farthest = farthest_tile(band.kl);
   const index last_row = c + (blocks - 1) * eight_lanes + farthest;
@@ -151,7 +148,7 @@ KESTRUN_EIGHT_LANES inline void add_blocks(const general_band& band, const band_
   }
   for (int b = 0; b < blocks; ++b) {
     float* y_c = y + c + b * eight_lanes;
-    _mm256_storeu_ps(y_c, _mm256_add_ps(_mm256_loadu_ps(y_c), _mm256_mul_ps(alphas, dots[b])));
+    store8(y_c, add8(load8(y_c), mul8(alphas, dots[b])));
   }
 }
 
@@ -176,13 +173,10 @@ KESTRUN_EIGHT_LANES inline index add_band_blocks(const general_band& band, float
 // order n with k off-diagonals (diagonal in array row 0), unit increments,
 // after the beta pass: y afterwards holds what the one-column loop holds after
 // those columns. Returns their number, a multiple of eight: the blocks of
-// eight columns whose tiles lie inside the matrix; 0 when the processor lacks
-// AVX2 or the band is wider than a walk serves (band_walk_choice.hpp).
+// eight columns whose tiles lie inside the matrix (none for a band as wide
+// as the matrix).
 inline index symmetric_lower_band_tiles(int n, int k, float alpha, const float* a, int lda,
                                         const float* x, float* y) {
-  if (!band_walk_serves(index{k} + 1, band_walk_columns_most)) {
-    return 0;
-  }
   return symmetric_tiles_detail::add_band_blocks({a, n, n, k, 0, lda}, alpha, x, y);
 }
 
