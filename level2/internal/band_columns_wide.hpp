@@ -75,10 +75,10 @@ struct window_band {
 // The lanes of window vector v that column g+t reaches off its diagonal:
 // distance 1 .. k from it (lower: 8v + lane - t, upper: 8v + t - lane).
 template <bool upper>
-KESTRUN_EIGHT_LANES inline f32x8 reached_lanes(index k, int t, int v) {
+KESTRUN_EIGHT_LANES inline mask8 reached_lanes(index k, int t, int v) {
   const index shift = eight_lanes * v;
-  return _mm256_castsi256_ps(upper ? lanes_between(shift + t - k, shift + t - 1)
-                                   : lanes_between(t + 1 - shift, t + k - shift));
+  return upper ? lanes_between(shift + t - k, shift + t - 1)
+               : lanes_between(t + 1 - shift, t + k - shift);
 }
 
 // Window vectors from .. vectors take column g+t's terms, w[v] -= m·a, its
@@ -88,15 +88,15 @@ KESTRUN_EIGHT_LANES inline f32x8 reached_lanes(index k, int t, int v) {
 template <int vectors, int from, int first_masked>
 KESTRUN_EIGHT_LANES inline void update_window(f32x8 (&w)[vectors + 1], const float* column,
                                               index direction, f32x8 m,
-                                              const f32x8 (&reached)[vectors + 1]) {
+                                              const mask8 (&reached)[vectors + 1]) {
 #pragma GCC unroll 16
   for (int v = from; v <= vectors; ++v) {
     const float* elements = column + v * direction;
     if (v >= 1 && v < first_masked) {
-      w[v] = _mm256_sub_ps(w[v], _mm256_mul_ps(m, _mm256_loadu_ps(elements)));
+      w[v] = sub8(w[v], mul8(m, load8(elements)));
     } else {
-      const f32x8 loaded = _mm256_maskload_ps(elements, _mm256_castps_si256(reached[v]));
-      w[v] = _mm256_sub_ps(w[v], _mm256_and_ps(_mm256_mul_ps(m, loaded), reached[v]));
+      const f32x8 loaded = masked_load8(elements, reached[v]);
+      w[v] = sub8(w[v], keep_lanes(mul8(m, loaded), reached[v]));
     }
   }
 }
@@ -157,7 +157,7 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
     }
   }
 
-  f32x8 reached[lanes][vectors + 1];
+  mask8 reached[lanes][vectors + 1];
   for (int t = 0; t < lanes; ++t) {
     for (int v = 0; v <= vectors; ++v) {
       reached[t][v] = reached_lanes<upper>(k, t, v);
@@ -166,7 +166,7 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
   using band_t = window_band<upper>;
   f32x8 w[vectors + 1];
   for (int v = solve ? 0 : 1; v <= vectors; ++v) {
-    w[v] = _mm256_loadu_ps(x + band_t::base(g_first, v));
+    w[v] = load8(x + band_t::base(g_first, v));
   }
   for (index g = g_first; g != g_end; g += step) {
     // With ascending columns, those of a later group, ahead of the
@@ -177,17 +177,20 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
     if (ascending && ahead + lanes <= n) {
       const float* from = a + ahead * lda;
       for (index i = 0; i < lanes * lda; i += line_floats) {
-        _mm_prefetch(reinterpret_cast<const char*>(from + i), _MM_HINT_T0);
+        prefetch(from + i);
       }
     }
     // Column g+t's element of row g (where the window's vector 0 starts).
     const auto column = [&](int t) { return a + (g + t) * lda + diagonal_row - t; };
+    // m[t]: column g+t's multiplier; active[t]: whether the column takes
+    // part, decided on its x element before any division (a zero quotient
+    // of a non-zero element still meets the column's elements).
     float m[lanes];
+    bool active[lanes];
     bool all_active = true;
     if constexpr (solve) {
       float own[lanes];
-      _mm256_storeu_ps(own, w[0]);
-      bool active[lanes];
+      store8(own, w[0]);
 #pragma GCC unroll 8
       for (int s = 0; s < lanes; ++s) {
         const int t = t_at(s);
@@ -211,19 +214,25 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
       // The group's rows start from x(i)*a(i, i), or x(i) where it is zero or
       // the diagonal is a unit one, made in a vector: a vector built by eight
       // scalar stores would wait for them to reach the cache.
-      const f32x8 xs = _mm256_loadu_ps(x + g);
-      const f32x8 zero_lanes = _mm256_cmp_ps(xs, _mm256_setzero_ps(), _CMP_EQ_OQ);
-      all_active = _mm256_movemask_ps(zero_lanes) == 0;
+      const f32x8 xs = load8(x + g);
+      const mask8 zeros = zero_lanes(xs);
+      all_active = lane_bits(zeros) == 0;
+      for (int t = 0; t < lanes; ++t) {
+        m[t] = -x[g + t];
+        active[t] = !is_zero(m[t]);
+      }
       if (unit) {
         w[0] = xs;
       } else {
+        // The diagonal of a skipped column is not read.
+        const auto diagonal_of = [&](int t) { return active[t] ? column(t)[t] : 0.0f; };
         const f32x8 diagonal =
-            _mm256_setr_ps(column(0)[0], column(1)[1], column(2)[2], column(3)[3], column(4)[4],
-                           column(5)[5], column(6)[6], column(7)[7]);
-        w[0] = _mm256_blendv_ps(_mm256_mul_ps(xs, diagonal), xs, zero_lanes);
-      }
-      for (int t = 0; t < lanes; ++t) {
-        m[t] = -x[g + t];
+            all_active ? lanes_of(column(0)[0], column(1)[1], column(2)[2], column(3)[3],
+                                        column(4)[4], column(5)[5], column(6)[6], column(7)[7])
+                       : lanes_of(diagonal_of(0), diagonal_of(1), diagonal_of(2),
+                                        diagonal_of(3), diagonal_of(4), diagonal_of(5),
+                                        diagonal_of(6), diagonal_of(7));
+        w[0] = blend(mul8(xs, diagonal), xs, zeros);
       }
     }
     if (all_active) {
@@ -231,14 +240,14 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
       for (int s = 0; s < lanes; ++s) {
         const int t = t_at(s);
         update_window<vectors, solve ? 1 : 0, first_masked>(w, column(t), direction,
-                                                            _mm256_set1_ps(m[t]), reached[t]);
+                                                            broadcast8(m[t]), reached[t]);
       }
     } else {
       for (int s = 0; s < lanes; ++s) {
         const int t = t_at(s);
-        if (!is_zero(m[t])) {
+        if (active[t]) {
           update_window<vectors, solve ? 1 : 0, first_masked>(w, column(t), direction,
-                                                              _mm256_set1_ps(m[t]), reached[t]);
+                                                              broadcast8(m[t]), reached[t]);
         }
       }
     }
@@ -250,10 +259,10 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
         w[v] = w[v + 1];
       }
       if (next != g_end) {
-        w[vectors] = _mm256_loadu_ps(x + band_t::base(next, vectors));
+        w[vectors] = load8(x + band_t::base(next, vectors));
       }
     } else {
-      _mm256_storeu_ps(x + band_t::base(g, vectors), w[vectors]);
+      store8(x + band_t::base(g, vectors), w[vectors]);
 #pragma GCC unroll 8
       for (int v = vectors; v > 0; --v) {
         w[v] = w[v - 1];
@@ -262,7 +271,7 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
   }
   // The rows still in the window, for the group after the last.
   for (int v = solve ? 0 : 1; v < (solve ? vectors : vectors + 1); ++v) {
-    _mm256_storeu_ps(x + band_t::base(g_end, v), w[v]);
+    store8(x + band_t::base(g_end, v), w[v]);
   }
   if constexpr (solve) {
     if (upper) {

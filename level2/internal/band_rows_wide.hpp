@@ -34,7 +34,7 @@ namespace band_rows_detail {
 // a column is alpha*x(c), otherwise x(c).
 template <int blocks, bool masked, bool may_skip, bool scaled>
 KESTRUN_EIGHT_LANES inline void add_steps(f32x8 (&sums)[blocks], const float* (&column)[blocks],
-                                          index step, const float* xs, f32x8 alphas, __m256i inside,
+                                          index step, const float* xs, f32x8 alphas, mask8 inside,
                                           index k_begin, index k_end) {
   for (index k = k_begin; k < k_end; ++k) {
     for (int b = 0; b < blocks; ++b) {
@@ -44,16 +44,16 @@ KESTRUN_EIGHT_LANES inline void add_steps(f32x8 (&sums)[blocks], const float* (&
       if (may_skip && is_zero(*x_c)) {
         continue;
       }
-      f32x8 scale = _mm256_broadcast_ss(x_c);
+      f32x8 scale = broadcast8(*x_c);
       if constexpr (scaled) {
-        scale = _mm256_mul_ps(alphas, scale);
+        scale = mul8(alphas, scale);
       }
       if constexpr (masked) {
-        const f32x8 terms = _mm256_mul_ps(scale, _mm256_maskload_ps(elements, inside));
+        const f32x8 terms = mul8(scale, masked_load8(elements, inside));
         sums[b] =
-            _mm256_blendv_ps(sums[b], _mm256_add_ps(sums[b], terms), _mm256_castsi256_ps(inside));
+            blend(sums[b], add8(sums[b], terms), inside);
       } else {
-        sums[b] = _mm256_add_ps(sums[b], _mm256_mul_ps(scale, _mm256_loadu_ps(elements)));
+        sums[b] = add8(sums[b], mul8(scale, load8(elements)));
       }
     }
   }
@@ -61,7 +61,7 @@ KESTRUN_EIGHT_LANES inline void add_steps(f32x8 (&sums)[blocks], const float* (&
 
 // Lanes t < rows with k - width <= t <= k: the rows of a block in the band of
 // its column at step k.
-KESTRUN_EIGHT_LANES inline __m256i lanes_inside(index k, index width, int rows) {
+KESTRUN_EIGHT_LANES inline mask8 lanes_inside(index k, index width, int rows) {
   return lanes_between(k - width, std::min<index>(k, rows - 1));
 }
 
@@ -78,7 +78,7 @@ KESTRUN_EIGHT_LANES inline void add_row_blocks(const general_band& band, float a
                                                int rows, index k_begin, index k_end) {
   const index width = band.kl + band.ku;
   const index step = band.lda - 1;
-  const __m256i rows_inside = lanes_inside(eight_lanes - 1, eight_lanes, rows);
+  const mask8 rows_inside = lanes_inside(eight_lanes - 1, eight_lanes, rows);
   f32x8 sums[blocks];
   const float* column[blocks];
   for (int b = 0; b < blocks; ++b) {
@@ -86,7 +86,7 @@ KESTRUN_EIGHT_LANES inline void add_row_blocks(const general_band& band, float a
     column[b] =
         band.a + (r - band.kl + k_begin + b * eight_lanes) * step + band.ku + r + b * eight_lanes;
   }
-  const f32x8 alphas = _mm256_set1_ps(alpha);
+  const f32x8 alphas = broadcast8(alpha);
   const float* xs = x + r - band.kl;
   const index whole_begin =
       std::min(k_end, std::max<index>(k_begin, rows == eight_lanes ? eight_lanes - 1 : k_end));
@@ -104,9 +104,9 @@ KESTRUN_EIGHT_LANES inline void add_row_blocks(const general_band& band, float a
   // A masked store is slow on some processors: only the last block needs it.
   for (int b = 0; b < blocks; ++b) {
     if (rows == eight_lanes) {
-      _mm256_storeu_ps(y + r + b * eight_lanes, sums[b]);
+      store8(y + r + b * eight_lanes, sums[b]);
     } else {
-      _mm256_maskstore_ps(y + r + b * eight_lanes, rows_inside, sums[b]);
+      masked_store8(y + r + b * eight_lanes, rows_inside, sums[b]);
     }
   }
 }
@@ -171,7 +171,7 @@ KESTRUN_EIGHT_LANES inline void add_columns_by_rows(const general_band& band, fl
 KESTRUN_EIGHT_LANES inline f32x8 upper_band_dots(index k, const float* a, index lda, const float* x,
                                                  index r, int rows) {
   float temp2[eight_lanes];
-  _mm256_storeu_ps(temp2, _mm256_setzero_ps());
+  store8(temp2, zero8());
   if (rows == eight_lanes && r >= k) {
     const float* column[eight_lanes];
     for (int c = 0; c < eight_lanes; ++c) {
@@ -189,16 +189,21 @@ KESTRUN_EIGHT_LANES inline f32x8 upper_band_dots(index k, const float* a, index 
       temp2[t] = sum;
     }
   }
-  return _mm256_loadu_ps(temp2);
+  return load8(temp2);
 }
 
 // a(i, i) of rows r .. r+rows-1 (rows <= lanes, the further lanes zero) of a
-// band whose diagonal lies in array row k, gathered one by one.
+// band whose diagonal lies in array row k, gathered one by one; with
+// skip_zero, not for rows whose x(i) is zero (their lanes zero too): the
+// triangular product reads nothing of a column it skips.
+template <bool skip_zero>
 KESTRUN_EIGHT_LANES inline f32x8 diagonal_lanes(const float* a, index lda, index k, index r,
-                                                int rows) {
+                                                int rows, const float* x) {
   const float* diagonal = a + r * lda + k;
-  const auto lane = [=](int t) { return t < rows ? diagonal[t * lda] : 0.0f; };
-  return _mm256_setr_ps(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7));
+  const auto lane = [=](int t) {
+    return t < rows && !(skip_zero && is_zero(x[r + t])) ? diagonal[t * lda] : 0.0f;
+  };
+  return lanes_of(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7));
 }
 
 }  // namespace band_rows_detail
@@ -213,8 +218,8 @@ inline bool add_general_band_columns_by_rows(int m, int n, int kl, int ku, float
     return false;
   }
   band_rows_detail::add_columns_by_rows<true, true>(
-      {a, m, n, kl, ku, lda}, alpha, x, y, [y](index r, int, __m256i inside) KESTRUN_EIGHT_LANES {
-        return _mm256_maskload_ps(y + r, inside);
+      {a, m, n, kl, ku, lda}, alpha, x, y, [y](index r, int, mask8 inside) KESTRUN_EIGHT_LANES {
+        return masked_load8(y + r, inside);
       });
   return true;
 }
@@ -234,15 +239,15 @@ inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, fl
   // The band without its diagonal (kl = -1): rows j-k .. j-1 of column j.
   const general_band strict{a, n, n, -1, k, lda};
   band_rows_detail::add_columns_by_rows<false, true>(
-      strict, 1.0f, x, x, [=](index r, int rows, __m256i inside) KESTRUN_EIGHT_LANES {
-        const f32x8 xs = _mm256_maskload_ps(x + r, inside);
+      strict, 1.0f, x, x, [=](index r, int rows, mask8 inside) KESTRUN_EIGHT_LANES {
+        const f32x8 xs = masked_load8(x + r, inside);
         if (unit_diagonal) {
           return xs;
         }
         const f32x8 products =
-            _mm256_mul_ps(xs, band_rows_detail::diagonal_lanes(a, lda, k, r, rows));
+            mul8(xs, band_rows_detail::diagonal_lanes<true>(a, lda, k, r, rows, x));
         // Where x(i) is zero the lane keeps it, its sign with it.
-        return _mm256_blendv_ps(products, xs, _mm256_cmp_ps(xs, _mm256_setzero_ps(), _CMP_EQ_OQ));
+        return blend(products, xs, zero_lanes(xs));
       });
   return true;
 }
@@ -263,14 +268,14 @@ inline bool symmetric_upper_band_by_rows(int n, int k, float alpha, const float*
   }
   const general_band strict{a, n, n, -1, k, lda};
   band_rows_detail::add_columns_by_rows<true, false>(
-      strict, alpha, x, y, [=](index r, int rows, __m256i inside) KESTRUN_EIGHT_LANES {
-        const f32x8 alphas = _mm256_set1_ps(alpha);
-        const f32x8 temp1 = _mm256_mul_ps(alphas, _mm256_maskload_ps(x + r, inside));
+      strict, alpha, x, y, [=](index r, int rows, mask8 inside) KESTRUN_EIGHT_LANES {
+        const f32x8 alphas = broadcast8(alpha);
+        const f32x8 temp1 = mul8(alphas, masked_load8(x + r, inside));
         const f32x8 diagonal_terms =
-            _mm256_mul_ps(temp1, band_rows_detail::diagonal_lanes(a, lda, k, r, rows));
-        return _mm256_add_ps(
-            _mm256_add_ps(_mm256_maskload_ps(y + r, inside), diagonal_terms),
-            _mm256_mul_ps(alphas, band_rows_detail::upper_band_dots(k, a, lda, x, r, rows)));
+            mul8(temp1, band_rows_detail::diagonal_lanes<false>(a, lda, k, r, rows, x));
+        return add8(
+            add8(masked_load8(y + r, inside), diagonal_terms),
+            mul8(alphas, band_rows_detail::upper_band_dots(k, a, lda, x, r, rows)));
       });
   return true;
 }

@@ -59,17 +59,14 @@ KESTRUN_EIGHT_LANES inline void add_to_own_rows(f32x8 (&w)[vectors + 1], index a
   const int shift = static_cast<int>(above % eight_lanes);
   if (shift == 0) {
     f32x8& own = w[above == 0 ? 0 : vectors];
-    own = _mm256_add_ps(own, p);
+    own = add8(own, p);
     return;
   }
   const f32x8 minus_p = negated(p);
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i from = _mm256_and_si256(_mm256_sub_epi32(lane, _mm256_set1_epi32(shift)),
-                                        _mm256_set1_epi32(eight_lanes - 1));
-  const f32x8 turned = _mm256_permutevar8x32_ps(minus_p, from);
-  const f32x8 high = _mm256_castsi256_ps(lanes_between(shift, eight_lanes - 1));
-  w[vectors - 1] = _mm256_sub_ps(w[vectors - 1], _mm256_and_ps(turned, high));
-  w[vectors] = _mm256_sub_ps(w[vectors], _mm256_andnot_ps(high, turned));
+  const f32x8 turned = rotated_up(minus_p, shift);
+  const mask8 high = lanes_between(shift, eight_lanes - 1);
+  w[vectors - 1] = sub8(w[vectors - 1], keep_lanes(turned, high));
+  w[vectors] = sub8(w[vectors], keep_other_lanes(turned, high));
 }
 
 // The groups g_first, g_first + 8, ... (count of them), each group's window
@@ -81,18 +78,18 @@ KESTRUN_EIGHT_LANES void window_groups(const window_geometry band, float alpha, 
   constexpr int lanes = eight_lanes;
   const index lda = band.lda;
   const auto top = [&](index g) { return y + g - band.above; };
-  f32x8 reached[lanes][vectors + 1];
+  mask8 reached[lanes][vectors + 1];
   for (int t = 0; t < lanes; ++t) {
     for (int v = 0; v <= vectors; ++v) {
       const index shift = t - lanes * v + band.above;
-      reached[t][v] = _mm256_castsi256_ps(lanes_between(shift + band.lo, shift + band.hi));
+      reached[t][v] = lanes_between(shift + band.lo, shift + band.hi);
     }
   }
   f32x8 w[vectors + 1];
   for (int v = 0; v <= vectors; ++v) {
-    w[v] = _mm256_loadu_ps(top(g_first) + lanes * v);
+    w[v] = load8(top(g_first) + lanes * v);
   }
-  const f32x8 alphas = _mm256_set1_ps(alpha);
+  const f32x8 alphas = broadcast8(alpha);
   const index g_end = g_first + count * lanes;
   for (index g = g_first; g != g_end; g += lanes) {
     // The band of a later group, ahead of the processor's own prefetching.
@@ -100,7 +97,7 @@ KESTRUN_EIGHT_LANES void window_groups(const window_geometry band, float alpha, 
     if (ahead + lanes <= band.n) {
       const float* from = band.a + ahead * lda;
       for (index i = 0; i < lanes * lda; i += line_floats) {
-        _mm_prefetch(reinterpret_cast<const char*>(from + i), _MM_HINT_T0);
+        prefetch(from + i);
       }
     }
     if constexpr (own_first) {
@@ -108,34 +105,34 @@ KESTRUN_EIGHT_LANES void window_groups(const window_geometry band, float alpha, 
     }
     // Column g+t's element of the window's first row.
     const auto column = [&](int t) { return band.a + (g + t) * lda - t; };
-    const f32x8 xs = _mm256_loadu_ps(x + g);
-    int zero_lanes = 0;
+    const f32x8 xs = load8(x + g);
+    int zeros = 0;
     if constexpr (skip_zero) {
-      zero_lanes = _mm256_movemask_ps(_mm256_cmp_ps(xs, _mm256_setzero_ps(), _CMP_EQ_OQ));
+      zeros = lane_bits(zero_lanes(xs));
     }
     float m[lanes];
-    _mm256_storeu_ps(m, negated(_mm256_mul_ps(alphas, xs)));
+    store8(m, negated(mul8(alphas, xs)));
 #pragma GCC unroll 8
     for (int t = 0; t < lanes; ++t) {
-      if (zero_lanes == 0 || (zero_lanes & (1 << t)) == 0) {
+      if (zeros == 0 || (zeros & (1 << t)) == 0) {
         band_columns_detail::update_window<vectors, 0, first_masked>(
-            w, column(t), lanes, _mm256_set1_ps(m[t]), reached[t]);
+            w, column(t), lanes, broadcast8(m[t]), reached[t]);
       }
     }
     if constexpr (!own_first) {
       own_rows(g, w);
     }
-    _mm256_storeu_ps(top(g), w[0]);
+    store8(top(g), w[0]);
 #pragma GCC unroll 8
     for (int v = 0; v < vectors; ++v) {
       w[v] = w[v + 1];
     }
     if (g + lanes != g_end) {
-      w[vectors] = _mm256_loadu_ps(top(g + lanes) + lanes * vectors);
+      w[vectors] = load8(top(g + lanes) + lanes * vectors);
     }
   }
   for (int v = 0; v < vectors; ++v) {
-    _mm256_storeu_ps(top(g_end) + lanes * v, w[v]);
+    store8(top(g_end) + lanes * v, w[v]);
   }
 }
 
@@ -185,13 +182,13 @@ KESTRUN_EIGHT_LANES inline auto symmetric_own_rows(const float* a, index lda, in
       diagonal[t] = a[(g + t) * lda + diagonal_row];
     }
     float temp2[eight_lanes];
-    _mm256_storeu_ps(temp2, _mm256_setzero_ps());
+    store8(temp2, zero8());
     shifted_dots_detail::add_dots<1>(column, k, x + (upper ? g - k : g + 1), temp2);
-    const f32x8 alphas = _mm256_set1_ps(alpha);
-    const f32x8 temp1 = _mm256_mul_ps(alphas, _mm256_loadu_ps(x + g));
+    const f32x8 alphas = broadcast8(alpha);
+    const f32x8 temp1 = mul8(alphas, load8(x + g));
     const index above = upper ? k : 0;
-    add_to_own_rows<vectors>(w, above, _mm256_mul_ps(temp1, _mm256_loadu_ps(diagonal)));
-    add_to_own_rows<vectors>(w, above, _mm256_mul_ps(alphas, _mm256_loadu_ps(temp2)));
+    add_to_own_rows<vectors>(w, above, mul8(temp1, load8(diagonal)));
+    add_to_own_rows<vectors>(w, above, mul8(alphas, load8(temp2)));
   };
 }
 

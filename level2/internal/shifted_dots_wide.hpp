@@ -32,18 +32,18 @@ KESTRUN_EIGHT_LANES inline void add_dots(const float* const* column, index lengt
                                          float* sum) {
   f32x8 chains[groups];
   for (int g = 0; g < groups; ++g) {
-    chains[g] = _mm256_loadu_ps(sum + g * eight_lanes);
+    chains[g] = load8(sum + g * eight_lanes);
   }
   const auto add_term = [](f32x8& chain, f32x8 term) KESTRUN_EIGHT_LANES {
-    chain = subtract ? _mm256_sub_ps(chain, term) : _mm256_add_ps(chain, term);
+    chain = subtract ? sub8(chain, term) : add8(chain, term);
   };
   // Band row b of every group, its eight elements gathered one by one.
   const auto add_row = [&](index b) KESTRUN_EIGHT_LANES {
     for (int g = 0; g < groups; ++g) {
       const float* const* own = column + g * eight_lanes;
-      const f32x8 row = _mm256_setr_ps(own[0][b], own[1][b], own[2][b], own[3][b], own[4][b],
+      const f32x8 row = lanes_of(own[0][b], own[1][b], own[2][b], own[3][b], own[4][b],
                                        own[5][b], own[6][b], own[7][b]);
-      add_term(chains[g], _mm256_mul_ps(row, _mm256_loadu_ps(x + g * eight_lanes + b)));
+      add_term(chains[g], mul8(row, load8(x + g * eight_lanes + b)));
     }
   };
   // Band rows b .. b+3, in the chains' order.
@@ -59,7 +59,7 @@ KESTRUN_EIGHT_LANES inline void add_dots(const float* const* column, index lengt
       transpose_halves(rows);
       for (int step = 0; step < 4; ++step) {
         const int k = descending ? 3 - step : step;
-        add_term(chains[g], _mm256_mul_ps(rows[k], _mm256_loadu_ps(x + g * eight_lanes + b + k)));
+        add_term(chains[g], mul8(rows[k], load8(x + g * eight_lanes + b + k)));
       }
     }
   };
@@ -81,7 +81,7 @@ KESTRUN_EIGHT_LANES inline void add_dots(const float* const* column, index lengt
     }
   }
   for (int g = 0; g < groups; ++g) {
-    _mm256_storeu_ps(sum + g * eight_lanes, chains[g]);
+    store8(sum + g * eight_lanes, chains[g]);
   }
 }
 
@@ -98,9 +98,9 @@ KESTRUN_EIGHT_LANES inline void add_band_dots(const float* a, index lda, index k
   add_dots<groups>(column, length, x + c - ku, temp);
   for (int g = 0; g < groups; ++g) {
     const f32x8 sums =
-        _mm256_mul_ps(_mm256_set1_ps(alpha), _mm256_loadu_ps(temp + g * eight_lanes));
-    _mm256_storeu_ps(y + c + g * eight_lanes,
-                     _mm256_add_ps(_mm256_loadu_ps(y + c + g * eight_lanes), sums));
+        mul8(broadcast8(alpha), load8(temp + g * eight_lanes));
+    store8(y + c + g * eight_lanes,
+                     add8(load8(y + c + g * eight_lanes), sums));
   }
 }
 

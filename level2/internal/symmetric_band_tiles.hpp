@@ -39,7 +39,7 @@ namespace symmetric_tiles_detail {
 // columns[m], the column lanes of row lane m with 1 <= e <= k, which take a
 // dot-product term (off the diagonal).
 struct tile_lanes {
-  __m256i read[eight_lanes], columns[eight_lanes];
+  mask8 read[eight_lanes], columns[eight_lanes];
 };
 
 KESTRUN_EIGHT_LANES inline void find_tile_lanes(index d, index k, tile_lanes& lanes) {
@@ -88,29 +88,29 @@ KESTRUN_EIGHT_LANES inline void add_tile(const general_band& band, const tile_la
   const index step = band.lda - 1;
   const float* rows = band.a + c * step + r;
   f32x8 v[eight_lanes];
-  f32x8 sums = _mm256_loadu_ps(y + r);
+  f32x8 sums = load8(y + r);
   for (int l = 0; l < eight_lanes; ++l, rows += step) {
-    v[l] = masked ? _mm256_maskload_ps(rows, lanes->read[l]) : _mm256_loadu_ps(rows);
-    const f32x8 terms = _mm256_mul_ps(_mm256_broadcast_ss(temp1 + l), v[l]);
+    v[l] = masked ? masked_load8(rows, lanes->read[l]) : load8(rows);
+    const f32x8 terms = mul8(broadcast8(temp1[l]), v[l]);
     if constexpr (masked) {
       sums =
-          _mm256_blendv_ps(sums, _mm256_add_ps(sums, terms), _mm256_castsi256_ps(lanes->read[l]));
+          blend(sums, add8(sums, terms), lanes->read[l]);
     } else {
-      sums = _mm256_add_ps(sums, terms);
+      sums = add8(sums, terms);
     }
   }
-  _mm256_storeu_ps(y + r, sums);
-  const f32x8 xs = _mm256_loadu_ps(x + r);
+  store8(y + r, sums);
+  const f32x8 xs = load8(x + r);
   for (int l = 0; l < eight_lanes; ++l) {
-    v[l] = _mm256_mul_ps(v[l], xs);
+    v[l] = mul8(v[l], xs);
   }
   transpose_eight(v);
   for (int m = 0; m < eight_lanes; ++m) {
     if constexpr (masked) {
       dots =
-          _mm256_blendv_ps(dots, _mm256_add_ps(dots, v[m]), _mm256_castsi256_ps(lanes->columns[m]));
+          blend(dots, add8(dots, v[m]), lanes->columns[m]);
     } else {
-      dots = _mm256_add_ps(dots, v[m]);
+      dots = add8(dots, v[m]);
     }
   }
 }
@@ -124,12 +124,12 @@ KESTRUN_EIGHT_LANES inline void add_tile(const general_band& band, const tile_la
 template <int blocks>
 KESTRUN_EIGHT_LANES inline void add_blocks(const general_band& band, const band_lanes& lanes,
                                            float alpha, const float* x, float* y, index c) {
-  const f32x8 alphas = _mm256_set1_ps(alpha);
+  const f32x8 alphas = broadcast8(alpha);
   float temp1[blocks][eight_lanes];
   f32x8 dots[blocks];
   for (int b = 0; b < blocks; ++b) {
-    _mm256_storeu_ps(temp1[b], _mm256_mul_ps(alphas, _mm256_loadu_ps(x + c + b * eight_lanes)));
-    dots[b] = _mm256_setzero_ps();
+    store8(temp1[b], mul8(alphas, load8(x + c + b * eight_lanes)));
+    dots[b] = zero8();
   }
   const index farthest = farthest_tile(band.kl);
   const index last_row = c + (blocks - 1) * eight_lanes + farthest;
@@ -151,7 +151,7 @@ KESTRUN_EIGHT_LANES inline void add_blocks(const general_band& band, const band_
   }
   for (int b = 0; b < blocks; ++b) {
     float* y_c = y + c + b * eight_lanes;
-    _mm256_storeu_ps(y_c, _mm256_add_ps(_mm256_loadu_ps(y_c), _mm256_mul_ps(alphas, dots[b])));
+    store8(y_c, add8(load8(y_c), mul8(alphas, dots[b])));
   }
 }
 
