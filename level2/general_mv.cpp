@@ -5,6 +5,7 @@
 #include "level2/internal/band_rows_wide.hpp"
 #include "level2/internal/beta_pass.hpp"
 #include "level2/internal/column_sweep.hpp"
+#include "level2/internal/path_plan.hpp"
 #include "level2/internal/product_window_wide.hpp"
 #include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
@@ -12,12 +13,6 @@
 
 namespace kestrun::level2::internal {
 namespace {
-
-// Columns swept together by the unit-increment loops.
-constexpr int columns_per_sweep = 8;
-// Band columns are short; fewer at once leave fewer rows outside the common
-// ones (the column form needs no chains to hide latency).
-constexpr int band_columns_per_sweep = 4;
 
 // Rows (from 0) of column j (from 1) of an m-row band matrix: max(1, j-ku) to
 // min(m, j+kl) counted from 1, empty when the first exceeds the last.
@@ -79,10 +74,13 @@ void column_form_unit(int n, float alpha, const float* x, float* y, Rows rows, C
 
 // Transposed form with unit increments: y(j) := y(j) + alpha*(A(:, j)'*x).
 // With shifted_band, columns whose row ranges have one length and start one
-// row apart (the interior of a band) go through add_shifted_column_dots.
-template <typename Rows, typename Column>
+// row apart (the interior of a band) go through add_shifted_column_dots, or
+// with eight_lane_dots through one eight-lane vector
+// (add_shifted_column_dots_eight).
+template <bool eight_lane_dots, typename Rows, typename Column>
 void dot_form_unit(int n, float alpha, const float* x, float* y, Rows rows, Column column,
                    bool shifted_band) {
+  static_assert(!eight_lane_dots || columns_per_sweep == eight_lanes);
   index j = 1;
   for (; j + columns_per_sweep - 1 <= n; j += columns_per_sweep) {
     column_block<columns_per_sweep> block;
@@ -100,7 +98,11 @@ void dot_form_unit(int n, float alpha, const float* x, float* y, Rows rows, Colu
       for (int c = 0; c < columns_per_sweep; ++c) {
         starts[c] = block.column[c] + block.rows[c].first;
       }
-      add_shifted_column_dots<columns_per_sweep>(starts, length, x + first_rows.first, temp);
+      if constexpr (eight_lane_dots) {
+        add_shifted_column_dots_eight(starts, length, x + first_rows.first, temp);
+      } else {
+        add_shifted_column_dots<columns_per_sweep>(starts, length, x + first_rows.first, temp);
+      }
     } else if (has_common_rows(block)) {
       add_column_dots(block, x, temp);
     } else {
@@ -119,15 +121,20 @@ void dot_form_unit(int n, float alpha, const float* x, float* y, Rows rows, Colu
 }
 
 // Steps common to sgemv and sgbmv after their validity test: the quick
-// return, the beta pass, and the loops. rows(j) and column(j) describe column
-// j (from 1); after column j > ku the first row of the next column is one
-// further down, and ky ("N") or kx ("T") follow it (never for full storage,
-// ku = n). With unit increments unit_columns() ("N") or unit_dots() ("T")
-// run instead of the loops.
+// return, the beta pass, and the plan's path. rows(j) and column(j) describe
+// column j (from 1); after column j > ku the first row of the next column is
+// one further down, and ky ("N") or kx ("T") follow it (never for full
+// storage, ku = n). Every path but the loops has unit increments and runs
+// through unit_columns(plan) ("N") or unit_dots(plan) ("T").
 template <typename Rows, typename Column, typename UnitColumns, typename UnitDots>
-void general_product(bool transposed, int m, int n, index ku, float alpha, const float* x, int incx,
-                     float beta, float* y, int incy, Rows rows, Column column,
-                     UnitColumns unit_columns, UnitDots unit_dots) {
+void general_product(const general_call& call, index ku, float alpha, const float* x, float beta,
+                     float* y, Rows rows, Column column, UnitColumns unit_columns,
+                     UnitDots unit_dots) {
+  const bool transposed = call.transposed;
+  const int m = static_cast<int>(call.m);
+  const int n = static_cast<int>(call.n);
+  const int incx = call.incx;
+  const int incy = call.incy;
   if (is_zero(alpha) && is_one(beta)) {
     return;
   }
@@ -140,11 +147,12 @@ void general_product(bool transposed, int m, int n, index ku, float alpha, const
   if (is_zero(alpha)) {
     return;
   }
-  if (incx == 1 && incy == 1) {
+  const path_plan plan = general_plan(call);
+  if (plan.path != kernel_path::loops) {
     if (transposed) {
-      unit_dots();
+      unit_dots(plan);
     } else {
-      unit_columns();
+      unit_columns(plan);
     }
     return;
   }
@@ -192,9 +200,10 @@ void general_matrix_vector(bool transposed, int m, int n, float alpha, const flo
   const auto all_rows = [m](index) { return row_range{0, m}; };
   const auto column = [a, lda](index j) { return a + full_position(1, j, lda); };
   general_product(
-      transposed, m, n, n, alpha, x, incx, beta, y, incy, all_rows, column,
-      [&] { column_form_unit<columns_per_sweep>(n, alpha, x, y, all_rows, column); },
-      [&] { dot_form_unit(n, alpha, x, y, all_rows, column, false); });
+      {storage_form::full, transposed, m, n, 0, 0, incx, incy}, n, alpha, x, beta, y, all_rows,
+      column,
+      [&](path_plan) { column_form_unit<columns_per_sweep>(n, alpha, x, y, all_rows, column); },
+      [&](path_plan) { dot_form_unit<false>(n, alpha, x, y, all_rows, column, false); });
 }
 
 // y := alpha*op(A)*x + beta*y, A m-by-n in band storage with kl sub- and ku
@@ -205,8 +214,9 @@ void general_band_matrix_vector(bool transposed, int m, int n, int kl, int ku, f
   const auto band_rows = [m, kl, ku](index j) { return band_rows_of(j, m, kl, ku); };
   const auto column = [a, ku, lda](index j) { return band_column(a, j, ku, lda); };
   general_product(
-      transposed, m, n, ku, alpha, x, incx, beta, y, incy, band_rows, column,
-      [&] {
+      {storage_form::band, transposed, m, n, kl, ku, incx, incy}, ku, alpha, x, beta, y, band_rows,
+      column,
+      [&](path_plan plan) {
         // Columns first .. end-1 (from 0) by the one-column sweeps.
         const auto plain_columns = [&](index first, index end) {
           column_form_unit<band_columns_per_sweep>(
@@ -214,15 +224,22 @@ void general_band_matrix_vector(bool transposed, int m, int n, int kl, int ku, f
               [&](index j) { return band_rows(first + j); },
               [&](index j) { return column(first + j); });
         };
-        if (!add_general_band_columns_by_window({a, m, n, kl, ku, lda}, alpha, x, y,
-                                                plain_columns) &&
-            !add_general_band_columns_by_rows(m, n, kl, ku, alpha, a, lda, x, y)) {
+        if (plan.path == kernel_path::band_window) {
+          add_general_band_columns_by_window({a, m, n, kl, ku, lda}, plan.window_vectors, alpha, x,
+                                             y, plain_columns);
+        } else if (plan.path == kernel_path::band_rows) {
+          add_general_band_columns_by_rows(m, n, kl, ku, alpha, a, lda, x, y);
+        } else {
           plain_columns(0, n);
         }
       },
-      [&] {
-        if (!add_general_band_dots_wide(m, n, kl, ku, alpha, a, lda, x, y)) {
-          dot_form_unit(n, alpha, x, y, band_rows, column, true);
+      [&](path_plan plan) {
+        if (plan.path == kernel_path::band_dots) {
+          add_general_band_dots_wide(m, n, kl, ku, alpha, a, lda, x, y);
+        } else if (plan.path == kernel_path::band_dot_sweeps) {
+          dot_form_unit<true>(n, alpha, x, y, band_rows, column, true);
+        } else {
+          dot_form_unit<false>(n, alpha, x, y, band_rows, column, true);
         }
       });
 }

@@ -8,6 +8,7 @@
 
 #include "level2/internal/arguments.hpp"
 #include "level2/internal/band_rows_wide.hpp"
+#include "level2/internal/path_plan.hpp"
 #include "level2/internal/product_window_wide.hpp"
 #include "level2/internal/beta_pass.hpp"
 #include "level2/internal/column_sweep.hpp"
@@ -17,9 +18,6 @@
 
 namespace kestrun::level2::internal {
 namespace {
-
-// Columns swept together by the unit-increment loops.
-constexpr int columns_per_sweep = 8;
 
 // Upper triangle, columns from_column to to_column left to right. The
 // off-diagonal rows (from 0) of column j are [first_row(j), j-1).
@@ -259,21 +257,26 @@ index full_sweeps(int n, Sweep sweep) {
   return j - 1;
 }
 
-// No wide-vector path: the loops below serve.
-constexpr auto no_wide_path = [](float, const float*, float*, auto) { return index{0}; };
+// No band path: the plan never names one for full or packed storage.
+constexpr auto no_band_path = [](path_plan, auto) { return index{0}; };
 
 // Steps common to the three kernels after their validity test: the quick
-// return, the beta pass, and the loop of the named triangle. With unit
-// increments the triangle goes first to wide(alpha, x, y, leading_columns),
-// which returns the number of leading columns it has done (some of them,
-// those before its own, through leading_columns(first, end), the upper
-// one-column loop over columns first .. end-1 from 0), or where that does
-// none to the sweeps of columns_per_sweep columns; the one-column loop does
-// the rest, from the state those columns leave.
-template <typename Column, typename FirstRow, typename RowsEnd, typename Wide>
-void symmetric_product(bool upper, int n, float alpha, const float* x, int incx, float beta,
-                       float* y, int incy, Column column, FirstRow upper_first_row,
-                       RowsEnd lower_rows_end, int band_k, Wide wide) {
+// return, the beta pass, and the plan's path over the named triangle. A band
+// path runs through band_path(plan, leading_columns), which returns the
+// number of leading columns it has done (some of them, those before its own,
+// through leading_columns(first, end), the upper one-column loop over
+// columns first .. end-1 from 0); the four-lane path runs the sweeps of
+// columns_per_sweep columns; the one-column loop does the rest, from the
+// state those columns leave (everything, for the loops).
+template <typename Column, typename FirstRow, typename RowsEnd, typename BandPath>
+void symmetric_product(const symmetric_call& call, float alpha, const float* x, float beta,
+                       float* y, Column column, FirstRow upper_first_row, RowsEnd lower_rows_end,
+                       BandPath band_path) {
+  const bool upper = call.upper;
+  const int n = static_cast<int>(call.n);
+  const int band_k = call.form == storage_form::band ? static_cast<int>(call.k) : -1;
+  const int incx = call.incx;
+  const int incy = call.incy;
   if (is_zero(alpha) && is_one(beta)) {
     return;
   }
@@ -281,14 +284,14 @@ void symmetric_product(bool upper, int n, float alpha, const float* x, int incx,
   if (is_zero(alpha)) {
     return;
   }
-  const bool unit = incx == 1 && incy == 1;
+  const path_plan plan = symmetric_plan(call);
   // Upper columns first .. end-1 (from 0) by the one-column loop, for the
-  // wide path.
+  // band paths.
   const auto leading_columns = [&](index first, index end) {
     upper_general(n, alpha, x, incx, y, incy, column, upper_first_row, first + 1, end);
   };
-  index done = unit ? wide(alpha, x, y, leading_columns) : 0;
-  if (unit && done == 0) {
+  index done = 0;
+  if (plan.path == kernel_path::four_lanes) {
     if (upper) {
       done = full_sweeps(
           n, [&](index j) { upper_sweep(j, band_k, alpha, x, y, column, upper_first_row); });
@@ -296,6 +299,8 @@ void symmetric_product(bool upper, int n, float alpha, const float* x, int incx,
       done = full_sweeps(
           n, [&](index j) { lower_sweep(j, n, band_k, alpha, x, y, column, lower_rows_end); });
     }
+  } else if (plan.path != kernel_path::loops) {
+    done = band_path(plan, leading_columns);
   }
   if (upper) {
     upper_general(n, alpha, x, incx, y, incy, column, upper_first_row, done + 1, n);
@@ -309,37 +314,38 @@ void symmetric_product(bool upper, int n, float alpha, const float* x, int incx,
 void symmetric_matrix_vector(bool upper, int n, float alpha, const float* a, int lda,
                              const float* x, int incx, float beta, float* y, int incy) {
   symmetric_product(
-      upper, n, alpha, x, incx, beta, y, incy,
+      {storage_form::full, upper, n, 0, incx, incy}, alpha, x, beta, y,
       [a, lda](index j) { return a + full_position(1, j, lda); }, [](index) { return index{0}; },
-      [n](index) { return index{n}; }, -1, no_wide_path);
+      [n](index) { return index{n}; }, no_band_path);
 }
 
 // y := alpha*A*x + beta*y, A symmetric band of order n with k off-diagonals,
 // valid arguments.
 void symmetric_band_matrix_vector(bool upper, int n, int k, float alpha, const float* a, int lda,
                                   const float* x, int incx, float beta, float* y, int incy) {
-  const auto wide = [=](float alpha_, const float* x_, float* y_, auto leading_columns) -> index {
-    if (const index done =
-            symmetric_band_by_window(upper, n, k, alpha_, a, lda, x_, y_, leading_columns)) {
-      return done;
+  const auto band_path = [=](path_plan plan, auto leading_columns) -> index {
+    switch (plan.path) {
+      case kernel_path::band_window:
+        return symmetric_band_by_window(upper, n, k, plan.window_vectors, alpha, a, lda, x, y,
+                                        leading_columns);
+      case kernel_path::band_rows:
+        symmetric_upper_band_by_rows(n, k, alpha, a, lda, x, y);
+        return n;
+      default:
+        return symmetric_lower_band_tiles(n, k, alpha, a, lda, x, y);
     }
-    if (upper) {
-      return symmetric_upper_band_by_rows(n, k, alpha_, a, lda, x_, y_) ? n : 0;
-    }
-    return symmetric_lower_band_tiles(n, k, alpha_, a, lda, x_, y_);
   };
+  const symmetric_call call{storage_form::band, upper, n, k, incx, incy};
   if (upper) {
     symmetric_product(
-        upper, n, alpha, x, incx, beta, y, incy,
-        [a, lda, k](index j) { return a + upper_band_position(1, j, k, lda); },
-        [k](index j) { return std::max<index>(0, j - 1 - k); }, [](index) { return index{0}; }, k,
-        wide);
+        call, alpha, x, beta, y, [a, lda, k](index j) { return a + upper_band_position(1, j, k, lda); },
+        [k](index j) { return std::max<index>(0, j - 1 - k); }, [](index) { return index{0}; },
+        band_path);
   } else {
     symmetric_product(
-        upper, n, alpha, x, incx, beta, y, incy,
-        [a, lda](index j) { return a + lower_band_position(1, j, lda); },
-        [](index) { return index{0}; }, [n, k](index j) { return std::min<index>(n, j + k); }, k,
-        wide);
+        call, alpha, x, beta, y, [a, lda](index j) { return a + lower_band_position(1, j, lda); },
+        [](index) { return index{0}; }, [n, k](index j) { return std::min<index>(n, j + k); },
+        band_path);
   }
 }
 
@@ -348,14 +354,14 @@ void symmetric_packed_matrix_vector(bool upper, int n, float alpha, const float*
                                     int incx, float beta, float* y, int incy) {
   if (upper) {
     symmetric_product(
-        upper, n, alpha, x, incx, beta, y, incy,
+        {storage_form::packed, upper, n, 0, incx, incy}, alpha, x, beta, y,
         [ap](index j) { return ap + upper_packed_position(1, j); }, [](index) { return index{0}; },
-        [](index) { return index{0}; }, -1, no_wide_path);
+        [](index) { return index{0}; }, no_band_path);
   } else {
     symmetric_product(
-        upper, n, alpha, x, incx, beta, y, incy,
+        {storage_form::packed, upper, n, 0, incx, incy}, alpha, x, beta, y,
         [ap, n](index j) { return ap + lower_packed_position(1, j, n); },
-        [](index) { return index{0}; }, [n](index) { return index{n}; }, -1, no_wide_path);
+        [](index) { return index{0}; }, [n](index) { return index{n}; }, no_band_path);
   }
 }
 

@@ -23,17 +23,22 @@ namespace kestrun::level2::internal {
 namespace {
 
 // stbmv's own paths with unit increment: the transposed forms by dot chains,
-// the "N" forms by the column window (8 to 64 off-diagonals), else the upper
-// band's by rows.
-bool band_product_wide(triangular_options options, int n, int k, const float* a, int lda,
-                       float* x) {
+// the "N" forms by the column window, the upper band's "N" form by rows.
+void band_product_paths(path_plan plan, triangular_options options, int n, int k, const float* a,
+                        int lda, float* x) {
   const bool unit = options.unit_diagonal;
-  if (options.transposed) {
-    return band_transposed_wide<false>(options.upper, n, k, a, lda, x, unit);
+  switch (plan.path) {
+    case kernel_path::band_dots:
+      band_transposed_wide<false>(options.upper, n, k, a, lda, x, unit);
+      return;
+    case kernel_path::band_window:
+      band_plain_form_by_window<triangular_operation::product>(options.upper, n, k, a, lda,
+                                                               plan.window_vectors, x, unit);
+      return;
+    default:
+      upper_band_product_by_rows(n, k, a, lda, x, unit);
+      return;
   }
-  return band_plain_form_by_columns<triangular_operation::product>(options.upper, n, k, a, lda, x,
-                                                                   unit) ||
-         (options.upper && upper_band_product_by_rows(n, k, a, lda, x, unit));
 }
 
 }  // namespace
@@ -54,7 +59,7 @@ void stbmv_(const char* uplo, const char* trans, const char* diag, const int* n,
             kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
             kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
-  band_triangular_entry<triangular_operation::product, band_product_wide>(
+  band_triangular_entry<triangular_operation::product, band_product_paths>(
       uplo, trans, diag, n, k, a, lda, x, incx, uplo_len, trans_len, diag_len);
 }
 

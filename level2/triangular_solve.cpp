@@ -23,14 +23,16 @@ namespace kestrun::level2::internal {
 namespace {
 
 // stbsv's own paths with unit increment: the transposed forms by dot chains,
-// the "N" forms by columns.
-bool band_solve_wide(triangular_options options, int n, int k, const float* a, int lda, float* x) {
+// the "N" forms by the column window.
+void band_solve_paths(path_plan plan, triangular_options options, int n, int k, const float* a,
+                      int lda, float* x) {
   const bool unit = options.unit_diagonal;
-  if (options.transposed) {
-    return band_transposed_wide<true>(options.upper, n, k, a, lda, x, unit);
+  if (plan.path == kernel_path::band_dots) {
+    band_transposed_wide<true>(options.upper, n, k, a, lda, x, unit);
+  } else {
+    band_plain_form_by_window<triangular_operation::solve>(options.upper, n, k, a, lda,
+                                                           plan.window_vectors, x, unit);
   }
-  return band_plain_form_by_columns<triangular_operation::solve>(options.upper, n, k, a, lda, x,
-                                                                 unit);
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ void stbsv_(const char* uplo, const char* trans, const char* diag, const int* n,
             kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
             kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
-  band_triangular_entry<triangular_operation::solve, band_solve_wide>(
+  band_triangular_entry<triangular_operation::solve, band_solve_paths>(
       uplo, trans, diag, n, k, a, lda, x, incx, uplo_len, trans_len, diag_len);
 }
 

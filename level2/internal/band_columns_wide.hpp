@@ -34,6 +34,7 @@
 #ifndef KESTRUN_LEVEL2_INTERNAL_BAND_COLUMNS_WIDE_HPP
 #define KESTRUN_LEVEL2_INTERNAL_BAND_COLUMNS_WIDE_HPP
 
+#include "level2/internal/path_thresholds.hpp"
 #include "level2/internal/plain_form_blocks.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/triangle_storage.hpp"
@@ -42,17 +43,6 @@
 namespace kestrun::level2::internal {
 
 namespace band_columns_detail {
-
-// Bands of band_columns_lowest .. band_columns_widest off-diagonals take the
-// window (1 to 8 vectors beside the group's own); the group's columns then
-// reach all of its rows.
-inline constexpr index band_columns_lowest = eight_lanes;
-inline constexpr index band_columns_widest = 8 * eight_lanes;
-
-// How many groups ahead the band is prefetched, and the floats of a cache
-// line.
-inline constexpr index prefetch_groups = 4;
-inline constexpr index line_floats = 16;
 
 // A triangular band of order n with k off-diagonals; element (i, c), from 0,
 // at a[c*lda + (upper ? k : 0) + i - c].
@@ -135,7 +125,7 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
     g_first = g_last - (count - 1) * step;
   }
   // Columns [first, end) one at a time: a trailing triangle of a lower band,
-  // a leading one of an upper band (all of it when no group fits).
+  // a leading one of an upper band.
   const auto one_at_a_time = [&](index first, index end) {
     if (first >= end) {
       return;
@@ -144,10 +134,6 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
                              static_cast<int>(lda));
     plain_form_one_column<operation>(part, a + first * lda, x + first, upper, unit);
   };
-  if (count == 0) {
-    one_at_a_time(0, n);
-    return;
-  }
   const index g_end = g_first + count * step;
   if constexpr (!solve) {
     if (upper) {
@@ -282,17 +268,16 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
   }
 }
 
-// Calls body.template operator()<vectors, first_masked>() for the window
-// that covers `cover` rows beside the group's own (1 <= cover <=
-// band_columns_widest), vectors = ceil(cover/8), when the columns reach
-// `reach` <= cover rows beyond the group's first: vector v >= 1 lies wholly
-// in every column's band when 8v + 7 <= reach, so the last one or two
-// vectors are masked.
+// Calls body.template operator()<vectors, first_masked>() for the window of
+// `wanted` vectors beside the group's own (1 to 8, the plan's), when the
+// columns reach `reach` rows beyond the group's first: vector v >= 1 lies
+// wholly in every column's band when 8v + 7 <= reach, so the last one or
+// two vectors are masked.
 template <int vectors = 1, class Body>
-KESTRUN_EIGHT_LANES void with_window_vectors(index cover, index reach, Body&& body) {
-  if constexpr (vectors < band_columns_widest / eight_lanes) {
-    if (cover > eight_lanes * vectors) {
-      with_window_vectors<vectors + 1>(cover, reach, body);
+KESTRUN_EIGHT_LANES void with_window_vectors(int wanted, index reach, Body&& body) {
+  if constexpr (vectors < window_off_diagonals_most / eight_lanes) {
+    if (wanted > vectors) {
+      with_window_vectors<vectors + 1>(wanted, reach, body);
       return;
     }
   }
@@ -306,38 +291,30 @@ KESTRUN_EIGHT_LANES void with_window_vectors(index cover, index reach, Body&& bo
 }
 
 template <triangular_operation operation, bool upper>
-KESTRUN_EIGHT_LANES void triangular_window(const window_band<upper> band, float* x, bool unit) {
-  with_window_vectors(band.k, band.k, [&]<int vectors, int first_masked>() KESTRUN_EIGHT_LANES {
-    groups_of_columns<operation, upper, vectors, first_masked>(band, x, unit);
+KESTRUN_EIGHT_LANES void triangular_window(const window_band<upper> band, int vectors, float* x,
+                                           bool unit) {
+  with_window_vectors(vectors, band.k, [&]<int v, int first_masked>() KESTRUN_EIGHT_LANES {
+    groups_of_columns<operation, upper, v, first_masked>(band, x, unit);
   });
 }
 
 }  // namespace band_columns_detail
 
-// Whether the window serves a band of k off-diagonals on this processor.
-inline bool band_columns_serve(index k) {
-  return eight_lanes_available() && k >= band_columns_detail::band_columns_lowest &&
-         k <= band_columns_detail::band_columns_widest;
-}
-
 // The "N" forms of the triangular band kernels with unit increment, for a
-// band of order n with k off-diagonals, in place by the window above:
-// x := A*x (product, stbmv) or the solution z of A*z = x (solve, stbsv).
-// Returns false, having done nothing, when the processor lacks AVX2 or the
-// band has fewer than 8 or more than 64 off-diagonals.
+// band of order n with k off-diagonals, in place by the window above with
+// `vectors` window vectors beside the group's own (the plan's, which makes
+// sure a group's window fits in the matrix): x := A*x (product, stbmv) or
+// the solution z of A*z = x (solve, stbsv).
 template <triangular_operation operation>
-inline bool band_plain_form_by_columns(bool upper, int n, int k, const float* a, int lda, float* x,
-                                       bool unit_diagonal) {
-  if (!band_columns_serve(k)) {
-    return false;
-  }
+inline void band_plain_form_by_window(bool upper, int n, int k, const float* a, int lda,
+                                      int vectors, float* x, bool unit_diagonal) {
   using namespace band_columns_detail;
   if (upper) {
-    triangular_window<operation, true>(window_band<true>{a, n, k, lda}, x, unit_diagonal);
+    triangular_window<operation, true>(window_band<true>{a, n, k, lda}, vectors, x, unit_diagonal);
   } else {
-    triangular_window<operation, false>(window_band<false>{a, n, k, lda}, x, unit_diagonal);
+    triangular_window<operation, false>(window_band<false>{a, n, k, lda}, vectors, x,
+                                        unit_diagonal);
   }
-  return true;
 }
 
 }  // namespace kestrun::level2::internal

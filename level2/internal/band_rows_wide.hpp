@@ -18,7 +18,6 @@
 
 #include <algorithm>
 
-#include "level2/internal/band_walk_choice.hpp"
 #include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
@@ -209,19 +208,13 @@ KESTRUN_EIGHT_LANES inline f32x8 diagonal_lanes(const float* a, index lda, index
 }  // namespace band_rows_detail
 
 // y := y + alpha*A*x for an m-by-n band matrix (kl sub-, ku super-diagonals)
-// with unit increments, by the wide vectors above. Returns false, having done
-// nothing, when the processor lacks AVX2 or the band is wider than a walk
-// serves (band_walk_choice.hpp).
-inline bool add_general_band_columns_by_rows(int m, int n, int kl, int ku, float alpha,
+// with unit increments, by the wide vectors above.
+inline void add_general_band_columns_by_rows(int m, int n, int kl, int ku, float alpha,
                                              const float* a, int lda, const float* x, float* y) {
-  if (!band_walk_serves(index{kl} + ku + 1, band_walk_columns_most)) {
-    return false;
-  }
   band_rows_detail::add_columns_by_rows<true, true>(
       {a, m, n, kl, ku, lda}, alpha, x, y, [y](index r, int, mask8 inside) KESTRUN_EIGHT_LANES {
         return masked_load8(y + r, inside);
       });
-  return true;
 }
 
 // x := A*x in place for an upper triangular band matrix of order n with k
@@ -229,13 +222,8 @@ inline bool add_general_band_columns_by_rows(int m, int n, int kl, int ku, float
 // x(i)*a(i, i) (x(i) unchanged when it is zero or the diagonal is a unit one),
 // then takes x(j)*a(i, j) for j = i+1 .. i+k with x(j) != 0 in ascending j,
 // from the original x(j): the values of the column form, columns 1 to n.
-// Returns false, having done nothing, when the processor lacks AVX2 or the
-// band is wider than a walk serves.
-inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, float* x,
+inline void upper_band_product_by_rows(int n, int k, const float* a, int lda, float* x,
                                        bool unit_diagonal) {
-  if (!band_walk_serves(index{k} + 1, triangular_band_walk_columns_most)) {
-    return false;
-  }
   // The band without its diagonal (kl = -1): rows j-k .. j-1 of column j.
   const general_band strict{a, n, n, -1, k, lda};
   band_rows_detail::add_columns_by_rows<false, true>(
@@ -249,7 +237,6 @@ inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, fl
         // Where x(i) is zero the lane keeps it, its sign with it.
         return blend(products, xs, zero_lanes(xs));
       });
-  return true;
 }
 
 // y := y + alpha*A*x for an upper symmetric band matrix of order n with k
@@ -259,13 +246,9 @@ inline bool upper_band_product_by_rows(int n, int k, const float* a, int lda, fl
 // temp1(j)*a(i, j) for j = i+1 .. i+k in ascending j (the column loop adds
 // column j's terms to the rows above it after the earlier columns), where
 // temp1(i) = alpha*x(i) and temp2(i) is column i's dot product with x over
-// its off-diagonal rows, ascending. Returns false, having done nothing, when
-// the processor lacks AVX2 or the band is wider than a walk serves.
-inline bool symmetric_upper_band_by_rows(int n, int k, float alpha, const float* a, int lda,
+// its off-diagonal rows, ascending.
+inline void symmetric_upper_band_by_rows(int n, int k, float alpha, const float* a, int lda,
                                          const float* x, float* y) {
-  if (!band_walk_serves(index{k} + 1, band_walk_columns_most)) {
-    return false;
-  }
   const general_band strict{a, n, n, -1, k, lda};
   band_rows_detail::add_columns_by_rows<true, false>(
       strict, alpha, x, y, [=](index r, int rows, mask8 inside) KESTRUN_EIGHT_LANES {
@@ -277,7 +260,6 @@ inline bool symmetric_upper_band_by_rows(int n, int k, float alpha, const float*
             add8(masked_load8(y + r, inside), diagonal_terms),
             mul8(alphas, band_rows_detail::upper_band_dots(k, a, lda, x, r, rows)));
       });
-  return true;
 }
 
 }  // namespace kestrun::level2::internal

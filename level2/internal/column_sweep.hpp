@@ -13,7 +13,6 @@
 #ifndef KESTRUN_LEVEL2_INTERNAL_COLUMN_SWEEP_HPP
 #define KESTRUN_LEVEL2_INTERNAL_COLUMN_SWEEP_HPP
 
-#include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
 
@@ -167,17 +166,12 @@ void sweep(const column_block<K>& block, const float* scale_in, float* y, const 
 // start one row apart: sum[c] := sum[c] + column[c][b]*x[c+b] for b = 0 to
 // length-1 in ascending order, column[c] pointing at the first element of
 // column c and x at the vector element of the first column's first row.
-// The elements of one band row of the K columns go through one vector, so
-// no column needs rows of its own outside the vector loop; eight columns go
-// through one 256-bit vector where the processor has AVX2.
+// The elements of one band row of four of the K columns go through one
+// four-lane vector, so no column needs rows of its own outside the vector
+// loop.
 template <int K>
 void add_shifted_column_dots(const float* const* column, index length, const float* x, float* sum) {
   static_assert(K % 4 == 0, "columns go through vector registers four at a time");
-  if constexpr (K == 8) {
-    if (add_shifted_column_dots_wide(column, length, x, sum)) {
-      return;
-    }
-  }
   constexpr int groups = K / 4;
   f32x4 chains[groups];
   for (int g = 0; g < groups; ++g) {

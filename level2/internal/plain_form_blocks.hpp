@@ -27,14 +27,11 @@
 #include <algorithm>
 
 #include "level2/internal/column_chains.hpp"
+#include "level2/internal/path_thresholds.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/triangle_storage.hpp"
 
 namespace kestrun::level2::internal {
-
-// Columns shorter than this go one at a time: in a narrow band the rows at a
-// block's edges, element by element, cost more than the shared rows gain.
-inline constexpr index blocked_column_length = 64;
 
 // One column after the other. Column j changes x(j) once (the division
 // before, or the multiplication after, its rows), so its multiplier is read

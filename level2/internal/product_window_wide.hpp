@@ -25,6 +25,7 @@
 #include <type_traits>
 
 #include "level2/internal/band_columns_wide.hpp"
+#include "level2/internal/path_thresholds.hpp"
 #include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
@@ -32,9 +33,6 @@
 namespace kestrun::level2::internal {
 
 namespace product_window_detail {
-
-using band_columns_detail::line_floats;
-using band_columns_detail::prefetch_groups;
 
 // A band as the window reads it: m-by-n, column c reaching rows c + lo ..
 // c + hi (from 0), element (r, c) at a[c*lda + above + r - c], and the window
@@ -136,31 +134,25 @@ KESTRUN_EIGHT_LANES void window_groups(const window_geometry band, float alpha, 
   }
 }
 
-// The groups from column g_first while their window lies inside the matrix,
-// the columns before them and after them by plain_columns(first, end) (from
-// 0, end excluded). Returns the column after the last group, 0 (having done
-// nothing) when no group fits or the window does not serve the band.
+// The groups from column g_first while their window of `vectors` vectors
+// (the plan's, which makes sure at least one group's window lies inside the
+// matrix) does, the columns before them by plain_columns(first, end) (from
+// 0, end excluded). Returns the column after the last group.
 template <bool skip_zero, bool own_first, class OwnRows, class PlainColumns>
-index run_window(const window_geometry band, float alpha, const float* x, float* y, index g_first,
-                 OwnRows own_rows, PlainColumns plain_columns) {
-  if (!band_columns_serve(band.cover())) {
-    return 0;
-  }
+index run_window(const window_geometry band, int vectors, float alpha, const float* x, float* y,
+                 index g_first, OwnRows own_rows, PlainColumns plain_columns) {
   index g_end = 0;
   band_columns_detail::with_window_vectors(
-      band.cover(), band.reach(), [&]<int vectors, int first_masked>() KESTRUN_EIGHT_LANES {
-        const index rows = eight_lanes * (vectors + 1);
+      vectors, band.reach(), [&]<int v, int first_masked>() KESTRUN_EIGHT_LANES {
+        const index rows = eight_lanes * (v + 1);
         index count = 0;
         while (g_first + (count + 1) * eight_lanes <= band.n &&
                g_first + count * eight_lanes - band.above + rows <= band.m) {
           ++count;
         }
-        if (count == 0) {
-          return;
-        }
         plain_columns(0, g_first);
-        window_groups<vectors, first_masked, skip_zero, own_first>(band, alpha, x, y, g_first,
-                                                                   count, own_rows);
+        window_groups<v, first_masked, skip_zero, own_first>(band, alpha, x, y, g_first, count,
+                                                              own_rows);
         g_end = g_first + count * eight_lanes;
       });
   return g_end;
@@ -195,43 +187,37 @@ KESTRUN_EIGHT_LANES inline auto symmetric_own_rows(const float* a, index lda, in
 }  // namespace product_window_detail
 
 // y := y + alpha*A*x for an m-by-n band matrix (kl sub-, ku super-diagonals)
-// with unit increments ("N" form of sgbmv), by the window above:
-// plain_columns(first, end) runs columns first .. end-1 (from 0) one at a
-// time, before and after the groups. Returns false, having done nothing, when
-// the processor lacks AVX2, kl + ku is below 8 or above 64, or no group's
-// window fits.
+// with unit increments ("N" form of sgbmv), by the window above with the
+// plan's `vectors`: plain_columns(first, end) runs columns first .. end-1
+// (from 0) one at a time, before and after the groups.
 template <class PlainColumns>
-bool add_general_band_columns_by_window(const general_band band, float alpha, const float* x,
-                                        float* y, PlainColumns plain_columns) {
+void add_general_band_columns_by_window(const general_band band, int vectors, float alpha,
+                                        const float* x, float* y, PlainColumns plain_columns) {
   using namespace product_window_detail;
   const window_geometry geometry{band.a, band.m, band.n, band.lda, band.ku, -band.ku, band.kl};
   const index g_end = run_window<true, true>(
-      geometry, alpha, x, y, band.ku, [](index, auto&) {}, plain_columns);
-  if (g_end == 0) {
-    return false;
-  }
+      geometry, vectors, alpha, x, y, band.ku, [](index, auto&) {}, plain_columns);
   plain_columns(g_end, band.n);
-  return true;
 }
 
 // y := y + alpha*A*x for the first columns of a symmetric band matrix of order
 // n with k off-diagonals (diagonal in array row k, upper, or 0, lower), unit
-// increments, after the beta pass, by the window above; plain_columns(first,
-// end) runs the one-column loop over columns first .. end-1 (from 0), those
-// before the groups of the upper band. Returns the number of columns done,
-// after which y holds what the one-column loop holds after them; 0 when the
-// processor lacks AVX2, k is below 8 or above 64, or no group's window fits.
+// increments, after the beta pass, by the window above with the plan's
+// `vectors`; plain_columns(first, end) runs the one-column loop over columns
+// first .. end-1 (from 0), those before the groups of the upper band. Returns
+// the number of columns done, after which y holds what the one-column loop
+// holds after them.
 template <class PlainColumns>
-index symmetric_band_by_window(bool upper, int n, int k, float alpha, const float* a, int lda,
-                               const float* x, float* y, PlainColumns plain_columns) {
+index symmetric_band_by_window(bool upper, int n, int k, int vectors, float alpha, const float* a,
+                               int lda, const float* x, float* y, PlainColumns plain_columns) {
   using namespace product_window_detail;
   if (upper) {
     const window_geometry geometry{a, n, n, lda, k, -index{k}, -1};
-    return run_window<false, true>(geometry, alpha, x, y, k,
+    return run_window<false, true>(geometry, vectors, alpha, x, y, k,
                                    symmetric_own_rows<true>(a, lda, k, alpha, x), plain_columns);
   }
   const window_geometry geometry{a, n, n, lda, 0, 1, k};
-  return run_window<false, false>(geometry, alpha, x, y, 0,
+  return run_window<false, false>(geometry, vectors, alpha, x, y, 0,
                                   symmetric_own_rows<false>(a, lda, k, alpha, x), plain_columns);
 }
 

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 
-#include "level2/internal/band_walk_choice.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
 
@@ -308,32 +307,22 @@ KESTRUN_EIGHT_LANES inline void lower_band_transposed_solve(index n, index k, co
 
 }  // namespace shifted_dots_detail
 
-// The dot products above, column[c] pointing at the first element of column c
-// and x at the vector element of column 0's first row. Returns false, having
-// done nothing, when the processor lacks AVX2.
-inline bool add_shifted_column_dots_wide(const float* const* column, index length, const float* x,
-                                         float* sum) {
-  if (!eight_lanes_available()) {
-    return false;
-  }
+// The dot products above of eight columns, column[c] pointing at the first
+// element of column c and x at the vector element of column 0's first row,
+// in one eight-lane vector.
+inline void add_shifted_column_dots_eight(const float* const* column, index length,
+                                          const float* x, float* sum) {
   shifted_dots_detail::add_dots<1>(column, length, x, sum);
-  return true;
 }
 
 // The transposed form of the general band product with unit increments:
 // y(c) := y(c) + alpha*(A(:, c)'*x) for every column c of an m-by-n band
 // matrix with kl sub- and ku super-diagonals, each dot product a chain in
 // ascending rows from 0.0. Columns whose whole band lies inside the matrix go
-// sixteen (or eight) at a time as above, the others one at a time. Returns
-// false, having done nothing, when the processor lacks AVX2 or the band is
-// wider than a walk serves (band_walk_choice.hpp).
-inline bool add_general_band_dots_wide(int m, int n, int kl, int ku, float alpha, const float* a,
+// sixteen (or eight) at a time as above, the others one at a time.
+inline void add_general_band_dots_wide(int m, int n, int kl, int ku, float alpha, const float* a,
                                        int lda, const float* x, float* y) {
-  if (!band_walk_serves(index{kl} + ku + 1, band_walk_columns_most)) {
-    return false;
-  }
   shifted_dots_detail::general_band_dots(m, n, kl, ku, alpha, a, lda, x, y);
-  return true;
 }
 
 // The transposed forms of the triangular band kernels with unit increment,
@@ -347,19 +336,13 @@ inline bool add_general_band_dots_wide(int m, int n, int kl, int ku, float alpha
 //   subtracted from x(j) for i = j-k up to j-1; lower, columns n down to 1,
 //   for i = j+k down to j+1; then the division by a(j, j) (not for a unit
 //   diagonal).
-// Returns false, having done nothing, when the processor lacks AVX2 or the
-// band is wider than a walk serves.
 template <bool solve>
-inline bool band_transposed_wide(bool upper, int n, int k, const float* a, int lda, float* x,
+inline void band_transposed_wide(bool upper, int n, int k, const float* a, int lda, float* x,
                                  bool unit_diagonal) {
   using namespace shifted_dots_detail;
-  if (!band_walk_serves(index{k} + 1, triangular_band_walk_columns_most)) {
-    return false;
-  }
   const auto run = solve ? (upper ? upper_band_transposed_solve : lower_band_transposed_solve)
                          : (upper ? upper_band_transposed_product : lower_band_transposed_product);
   run(n, k, a, lda, x, unit_diagonal);
-  return true;
 }
 
 }  // namespace kestrun::level2::internal

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 
-#include "level2/internal/band_walk_choice.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
 
@@ -176,13 +175,10 @@ KESTRUN_EIGHT_LANES inline index add_band_blocks(const general_band& band, float
 // order n with k off-diagonals (diagonal in array row 0), unit increments,
 // after the beta pass: y afterwards holds what the one-column loop holds after
 // those columns. Returns their number, a multiple of eight: the blocks of
-// eight columns whose tiles lie inside the matrix; 0 when the processor lacks
-// AVX2 or the band is wider than a walk serves (band_walk_choice.hpp).
+// eight columns whose tiles lie inside the matrix (none for a band as wide
+// as the matrix).
 inline index symmetric_lower_band_tiles(int n, int k, float alpha, const float* a, int lda,
                                         const float* x, float* y) {
-  if (!band_walk_serves(index{k} + 1, band_walk_columns_most)) {
-    return 0;
-  }
   return symmetric_tiles_detail::add_band_blocks({a, n, n, k, 0, lda}, alpha, x, y);
 }
 

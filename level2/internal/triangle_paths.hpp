@@ -1,12 +1,13 @@
-// The choice of loop for a triangular product or solve over a triangle
-// description (full, band or packed storage): the one-column loops for any
-// increment, and with unit increment the "N" forms' column blocks or the
-// transposed forms' chains.
+// The loops of a triangular product or solve over a triangle description
+// (full, band or packed storage) that serve every storage form: the plan's
+// loops (the one-column loops for any increment), or its four lanes (the
+// "N" forms' column blocks, the transposed forms' chains).
 #ifndef KESTRUN_LEVEL2_INTERNAL_TRIANGLE_PATHS_HPP
 #define KESTRUN_LEVEL2_INTERNAL_TRIANGLE_PATHS_HPP
 
 #include "level2/internal/arguments.hpp"
 #include "level2/internal/column_chains.hpp"
+#include "level2/internal/path_plan.hpp"
 #include "level2/internal/plain_form_blocks.hpp"
 #include "level2/internal/strided_vector.hpp"
 #include "level2/internal/transposed_form_chains.hpp"
@@ -15,13 +16,14 @@
 namespace kestrun::level2::internal {
 
 // x := op(A)·x (product) or the solution z of op(A)·z = x (solve), in place,
-// for the triangle t stored in a and valid arguments.
+// for the triangle t stored in a and valid arguments, by the loops (path
+// loops) or the four-lane path (four_lanes, unit increment).
 template <triangular_operation operation, class Triangle>
-void triangle_paths(const Triangle& t, const float* a, float* x, int incx,
+void triangle_paths(kernel_path path, const Triangle& t, const float* a, float* x, int incx,
                     triangular_options options) {
   constexpr bool solve = operation == triangular_operation::solve;
   const bool unit = options.unit_diagonal;
-  if (incx != 1) {
+  if (path == kernel_path::loops) {
     triangular_any_increment<operation>(
         t, a, strided_vector<float>(x, static_cast<int>(t.order()), incx), options);
   } else if (!options.transposed) {

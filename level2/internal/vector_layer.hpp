@@ -346,6 +346,19 @@ inline bool eight_lanes_available() {
 #endif
 }
 
+// Whether the eight-lane operations run at all on this processor: on x86
+// where it has AVX2 (also in the four-lane build), elsewhere always, in
+// their portable rendering. The tests run every eight-lane path where this
+// holds.
+inline bool eight_lanes_runnable() {
+#if KESTRUN_LEVEL2_X86
+  static const bool runnable = __builtin_cpu_supports("avx2");
+  return runnable;
+#else
+  return true;
+#endif
+}
+
 }  // namespace kestrun::level2::internal
 
 #endif  // KESTRUN_LEVEL2_INTERNAL_VECTOR_LAYER_HPP

@@ -46,22 +46,45 @@ std::string hex(std::uint64_t value) {
   return text;
 }
 
-TEST(CrossBuild, GridHashesEqualRecordedValues) {
+// The grid of kernel_grids() named `kernel`, or nullptr.
+const kernel_grid* grid_of(std::string_view kernel) {
+  for (const kernel_grid& grid : kernel_grids()) {
+    if (grid.name == kernel) {
+      return &grid;
+    }
+  }
+  return nullptr;
+}
+
+class CrossBuild : public testing::TestWithParam<recorded_hash> {};
+
+TEST_P(CrossBuild, GridHashEqualsRecordedValue) {
   if (!floats_are_single_precision()) {
     GTEST_SKIP() << "x87 excess precision: only error bounds hold in this build";
   }
+  const recorded_hash& recorded = GetParam();
+  const kernel_grid* grid = grid_of(recorded.kernel);
+  ASSERT_NE(grid, nullptr) << "no grid named " << recorded.kernel << " for its recorded hash";
   const kernel_set kernels = linked_kernel_set();
+  EXPECT_EQ(hex(hash_records(grid->run(kernels, grid_values::ordinary))), hex(recorded.ordinary))
+      << recorded.kernel << ", ordinary values";
+  EXPECT_EQ(hex(hash_records(grid->run(kernels, grid_values::special))), hex(recorded.special))
+      << recorded.kernel << ", special values";
+}
 
-  for (const recorded_hash& recorded : recorded_hashes) {
-    SCOPED_TRACE(recorded.kernel);
-    for (const kernel_grid& grid : kernel_grids()) {
-      if (std::string_view(grid.kernel) != recorded.kernel) {
-        continue;
-      }
-      EXPECT_EQ(hex(hash_records(grid.run(kernels, grid_values::ordinary))),
-                hex(recorded.ordinary));
-      EXPECT_EQ(hex(hash_records(grid.run(kernels, grid_values::special))), hex(recorded.special));
+INSTANTIATE_TEST_SUITE_P(EveryRecordedHash, CrossBuild, testing::ValuesIn(recorded_hashes),
+                         [](const testing::TestParamInfo<recorded_hash>& info) {
+                           return std::string(info.param.kernel);
+                         });
+
+// Every grid has its recorded hash, and each only one.
+TEST(CrossBuildRecords, EveryGridHasOneRecordedHash) {
+  for (const kernel_grid& grid : kernel_grids()) {
+    int records = 0;
+    for (const recorded_hash& recorded : recorded_hashes) {
+      records += std::string_view(recorded.kernel) == grid.name ? 1 : 0;
     }
+    EXPECT_EQ(records, 1) << grid.name;
   }
 }
 

@@ -1,7 +1,7 @@
 // The library's kernels, fast paths included (those chosen for this
 // processor, and the four-lane ones), store bit for bit what the plain
 // renderings of their loops store, over every kernel's grid of calls and the
-// wide-band grids.
+// wide-band grids: one test per grid.
 #include <gtest/gtest.h>
 
 #include "level2/test/grid_compare.hpp"
@@ -10,31 +10,26 @@
 namespace kestrun::level2::test {
 namespace {
 
-TEST(FastPaths, StoreWhatThePlainLoopsStore) {
+class FastPaths : public testing::TestWithParam<kernel_grid> {};
+
+TEST_P(FastPaths, StoreWhatThePlainLoopsStore) {
   if (!floats_are_single_precision()) {
     GTEST_SKIP() << "x87 excess precision: only error bounds hold in this build";
   }
-
-  const int compared =
-      expect_same_grids(plain::plain_kernel_set(), linked_kernel_set()) +
-      expect_same_grids(plain::plain_kernel_set(), linked_kernel_set(), wide_band_grids());
-
-  EXPECT_GT(compared, 0);
+  EXPECT_TRUE(expect_same_grid(plain::plain_kernel_set(), linked_kernel_set(), GetParam()));
 }
 
 // The same for the paths of processors without eight-lane vectors, from the
 // kernel sources built to use four lanes only.
-TEST(FastPaths, FourLanePathsStoreWhatThePlainLoopsStore) {
+TEST_P(FastPaths, FourLanePathsStoreWhatThePlainLoopsStore) {
   if (!floats_are_single_precision()) {
     GTEST_SKIP() << "x87 excess precision: only error bounds hold in this build";
   }
-  const kernel_set four_lanes = loaded_kernel_set(KESTRUN_LEVEL2_FOUR_LANES_LIBRARY);
-
-  const int compared = expect_same_grids(plain::plain_kernel_set(), four_lanes) +
-                       expect_same_grids(plain::plain_kernel_set(), four_lanes, wide_band_grids());
-
-  EXPECT_GT(compared, 0);
+  static const kernel_set four_lanes = loaded_kernel_set(KESTRUN_LEVEL2_FOUR_LANES_LIBRARY);
+  EXPECT_TRUE(expect_same_grid(plain::plain_kernel_set(), four_lanes, GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryGrid, FastPaths, testing::ValuesIn(every_grid()), grid_test_name);
 
 }  // namespace
 }  // namespace kestrun::level2::test

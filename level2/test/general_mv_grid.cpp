@@ -2,7 +2,7 @@
 #include <span>
 #include <string>
 
-#include "level2/internal/band_walk_choice.hpp"
+#include "level2/internal/path_thresholds.hpp"
 #include "level2/test/kernel_grids.hpp"
 #include "level2/test/test_data.hpp"
 

@@ -35,40 +35,49 @@ inline kernel_set loaded_kernel_set(const char* path) {
   return set;
 }
 
-// For every grid (of `grids`) whose kernel both sets provide, on ordinary and on special
+// For a grid whose kernel both sets provide, on ordinary and on special
 // values: every record of `tested` equals the corresponding record of
 // `reference` bit for bit, NaN payloads aside (first_difference). Reports the
-// first differing call of each kernel and kind of values. Returns the number
-// of kernels compared.
-inline int expect_same_grids(const kernel_set& reference, const kernel_set& tested,
-                             std::span<const kernel_grid> grids = kernel_grids()) {
-  int compared = 0;
-  for (const kernel_grid& grid : grids) {
-    SCOPED_TRACE(grid.kernel);
-    for (const grid_values values : {grid_values::ordinary, grid_values::special}) {
-      const char* kind = values == grid_values::ordinary ? "ordinary" : "special";
-      const std::vector<call_record> expected = grid.run(reference, values);
-      const std::vector<call_record> actual = grid.run(tested, values);
-      if (expected.empty() || actual.empty()) {
-        continue;
-      }
-      compared += values == grid_values::ordinary ? 1 : 0;
-      if (expected.size() != actual.size()) {
-        ADD_FAILURE() << grid.kernel << " (" << kind << " values): " << expected.size()
-                      << " calls against " << actual.size();
-        continue;
-      }
-      for (std::size_t i = 0; i < expected.size(); ++i) {
-        const long at = first_difference(expected[i].arrays, actual[i].arrays);
-        if (at >= 0) {
-          ADD_FAILURE() << grid.kernel << " (" << kind << " values) differs in call " << i << " ("
-                        << expected[i].description << ") at array element " << at;
-          break;
-        }
+// first differing call of each kind of values. Returns whether the sets were
+// compared (both provide the kernel).
+inline bool expect_same_grid(const kernel_set& reference, const kernel_set& tested,
+                             const kernel_grid& grid) {
+  bool compared = false;
+  for (const grid_values values : {grid_values::ordinary, grid_values::special}) {
+    const char* kind = values == grid_values::ordinary ? "ordinary" : "special";
+    const std::vector<call_record> expected = grid.run(reference, values);
+    const std::vector<call_record> actual = grid.run(tested, values);
+    if (expected.empty() || actual.empty()) {
+      continue;
+    }
+    compared = true;
+    if (expected.size() != actual.size()) {
+      ADD_FAILURE() << grid.name << " (" << kind << " values): " << expected.size()
+                    << " calls against " << actual.size();
+      continue;
+    }
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const long at = first_difference(expected[i].arrays, actual[i].arrays);
+      if (at >= 0) {
+        ADD_FAILURE() << grid.name << " (" << kind << " values) differs in call " << i << " ("
+                      << expected[i].description << ") at array element " << at;
+        break;
       }
     }
   }
   return compared;
+}
+
+// Every grid of kernel_grids() and wide_band_grids(), for parameterised tests.
+inline std::vector<kernel_grid> every_grid() {
+  std::vector<kernel_grid> all(kernel_grids().begin(), kernel_grids().end());
+  all.insert(all.end(), wide_band_grids().begin(), wide_band_grids().end());
+  return all;
+}
+
+// A test name for a grid parameter.
+inline std::string grid_test_name(const testing::TestParamInfo<kernel_grid>& info) {
+  return info.param.name;
 }
 
 }  // namespace kestrun::level2::test

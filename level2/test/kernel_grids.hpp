@@ -35,6 +35,9 @@ using grid_runner = std::vector<call_record> (*)(const kernel_set&, grid_values)
 struct kernel_grid {
   const char* kernel;
   grid_runner run;
+  // The grid's name in test names and messages: the kernel's for the grids
+  // of kernel_grids(), the kernel's and the grid's for the others.
+  const char* name;
 };
 
 // Every kernel's grid, in the order of the kernel list.

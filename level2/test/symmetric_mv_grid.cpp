@@ -1,7 +1,7 @@
 // Call grids of the symmetric matrix-vector products ssymv, ssbmv and sspmv.
 #include <string>
 
-#include "level2/internal/band_walk_choice.hpp"
+#include "level2/internal/path_thresholds.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/test/kernel_grids.hpp"
 #include "level2/test/test_data.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "level2/internal/band_walk_choice.hpp"
+#include "level2/internal/path_thresholds.hpp"
 #include "level2/test/kernel_grids.hpp"
 #include "level2/test/matrix_forms.hpp"
 #include <kestrun/level2_storage_forms.h>

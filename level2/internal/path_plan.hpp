@@ -1,0 +1,307 @@
+// The one place that chooses which path carries out a call: one function per
+// kernel family (general, symmetric, triangular matrix-vector kernels) takes
+// the call's kernel, form, sizes, band width and increments, and the
+// processor's lanes, and returns a plan naming the path and its parameters.
+// The kernels carry out the plan and choose nothing themselves. (The five
+// updates have one loop body for every increment and no choice to make.)
+//
+// Every path covers the whole call: it runs the columns that its own scheme
+// cannot take (a band's first or last columns, the rows outside a group) by
+// the one-column loops itself. Every path stores the plain loops' values bit
+// for bit, so the plan decides speed only; where it chooses, from the
+// thresholds of path_thresholds.hpp, it never chooses a path that loses to
+// the four-lane one in the build at hand.
+//
+// The tests run every path a call accepts by forcing it (forced_path below,
+// internal to the library and never exported by its shared form).
+#ifndef KESTRUN_LEVEL2_INTERNAL_PATH_PLAN_HPP
+#define KESTRUN_LEVEL2_INTERNAL_PATH_PLAN_HPP
+
+#include <algorithm>
+#include <optional>
+
+#include "level2/internal/arguments.hpp"
+#include "level2/internal/column_chains.hpp"
+#include "level2/internal/path_thresholds.hpp"
+#include "level2/internal/storage.hpp"
+#include "level2/internal/vector_layer.hpp"
+
+namespace kestrun::level2::internal {
+
+// The paths. Lanes: the loops run one element at a time, the four-lane paths
+// four, the band paths eight.
+enum class kernel_path {
+  loops,        // the one-column loops, any increment (triangular_any_increment.hpp, ...)
+  four_lanes,   // unit increments: column sweeps and chains of f32x4
+  band_rows,    // by rows: sgbmv "N", ssbmv "U", stbmv "U","N" (band_rows_wide.hpp)
+  band_dots,    // dot chains of band columns: sgbmv "T", stbmv and stbsv "T"
+  band_dot_sweeps,  // sgbmv "T": the four-lane dot sweeps, eight-lane dots inside
+  band_tiles,   // 8x8 tiles: ssbmv "L" (symmetric_band_tiles.hpp)
+  band_window,  // the column window: sgbmv "N", ssbmv, stbmv and stbsv "N"
+};
+
+// The name used in the README's path table and in the tests' messages.
+constexpr const char* path_name(kernel_path path) {
+  switch (path) {
+    case kernel_path::loops:
+      return "loops";
+    case kernel_path::four_lanes:
+      return "four lanes";
+    case kernel_path::band_rows:
+      return "by rows";
+    case kernel_path::band_dots:
+      return "dots";
+    case kernel_path::band_dot_sweeps:
+      return "dot sweeps";
+    case kernel_path::band_tiles:
+      return "tiles";
+    case kernel_path::band_window:
+      return "window";
+  }
+  return "?";
+}
+
+constexpr int path_lanes(kernel_path path) {
+  return path == kernel_path::loops ? 1 : path == kernel_path::four_lanes ? 4 : eight_lanes;
+}
+
+struct path_plan {
+  kernel_path path = kernel_path::loops;
+  int lanes = 1;
+  // band_window: the window's vectors beside the group's own, 1 to 8.
+  int window_vectors = 0;
+};
+
+// For the tests: the path to take instead of the plan's choice wherever it
+// accepts the call. Never set by the library itself.
+inline thread_local std::optional<kernel_path> forced_path;
+
+// The calls, as the plan sees them.
+struct general_call {
+  storage_form form;  // full or band
+  bool transposed;
+  index m, n, kl, ku;  // kl = ku = 0 unused for full storage
+  int incx, incy;
+};
+
+struct symmetric_call {
+  storage_form form;  // full, band or packed
+  bool upper;
+  index n, k;  // k unused unless band
+  int incx, incy;
+};
+
+struct triangular_call {
+  storage_form form;
+  triangular_operation operation;
+  triangular_options options;
+  index n, k;  // k unused unless band
+  int incx;
+};
+
+namespace plan_detail {
+
+// Window vectors beside the group's own for `cover` rows, or 0 when the
+// window takes no band of that width.
+constexpr int window_vectors(index cover) {
+  return cover >= 1 && cover <= window_off_diagonals_most
+             ? static_cast<int>((cover + eight_lanes - 1) / eight_lanes)
+             : 0;
+}
+
+// The window's vectors for the call when it accepts it: its band's width
+// inside the window's range and at least one group's window inside the
+// matrix; else 0.
+inline int general_window(const general_call& c) {
+  const int vectors = window_vectors(c.kl + c.ku);
+  const bool fits = vectors > 0 && c.ku + eight_lanes <= c.n &&
+                    eight_lanes * (vectors + index{1}) <= c.m;
+  return fits ? vectors : 0;
+}
+
+inline int symmetric_window(const symmetric_call& c) {
+  const int vectors = window_vectors(c.k);
+  const bool fits = vectors > 0 && (c.upper ? c.k : 0) + eight_lanes <= c.n &&
+                    eight_lanes * (vectors + index{1}) <= c.n;
+  return fits ? vectors : 0;
+}
+
+// The solves' window needs bands of at least eight off-diagonals, where every
+// column of a group reaches all of the group's rows beyond its own: it
+// solves the group's own rows element by element and gives the other
+// vectors their terms only afterwards.
+inline int triangular_window(const triangular_call& c) {
+  const int vectors = window_vectors(c.k);
+  const bool reaches = c.operation == triangular_operation::product || c.k >= eight_lanes;
+  return reaches && vectors > 0 && eight_lanes * (vectors + index{1}) <= c.n ? vectors : 0;
+}
+
+// Whether a walk by rows or by tiles keeps ahead of the four-lane path on a
+// band of `off_diagonals` over n columns (of 4-byte elements).
+inline bool walk_keeps_ahead(index n, index off_diagonals) {
+  return off_diagonals < walk_from_memory_off_diagonals_fewest ||
+         n * (off_diagonals + 1) <= walk_band_bytes_most / index{sizeof(float)};
+}
+
+inline path_plan plan_of(kernel_path path, int window_vectors = 0) {
+  return {path, path_lanes(path), path == kernel_path::band_window ? window_vectors : 0};
+}
+
+}  // namespace plan_detail
+
+// Whether `path` can carry out the call on this processor (the eight-lane
+// paths where eight lanes run at all: on x86 with AVX2, and everywhere else
+// in their portable rendering).
+inline bool accepts(const general_call& c, kernel_path path) {
+  const bool unit = c.incx == 1 && c.incy == 1;
+  const bool band = c.form == storage_form::band && unit && eight_lanes_runnable();
+  switch (path) {
+    case kernel_path::loops:
+      return true;
+    case kernel_path::four_lanes:
+      return unit;
+    case kernel_path::band_rows:
+      return band && !c.transposed;
+    case kernel_path::band_dots:
+    case kernel_path::band_dot_sweeps:
+      return band && c.transposed;
+    case kernel_path::band_tiles:
+      return false;
+    case kernel_path::band_window:
+      return band && !c.transposed && plan_detail::general_window(c) > 0;
+  }
+  return false;
+}
+
+inline bool accepts(const symmetric_call& c, kernel_path path) {
+  const bool unit = c.incx == 1 && c.incy == 1;
+  const bool band = c.form == storage_form::band && unit && eight_lanes_runnable();
+  switch (path) {
+    case kernel_path::loops:
+      return true;
+    case kernel_path::four_lanes:
+      return unit;
+    case kernel_path::band_rows:
+      return band && c.upper;
+    case kernel_path::band_dots:
+    case kernel_path::band_dot_sweeps:
+      return false;
+    case kernel_path::band_tiles:
+      return band && !c.upper;
+    case kernel_path::band_window:
+      return band && plan_detail::symmetric_window(c) > 0;
+  }
+  return false;
+}
+
+inline bool accepts(const triangular_call& c, kernel_path path) {
+  const bool unit = c.incx == 1;
+  const bool band = c.form == storage_form::band && unit && eight_lanes_runnable();
+  const bool plain = !c.options.transposed;
+  switch (path) {
+    case kernel_path::loops:
+      return true;
+    case kernel_path::four_lanes:
+      return unit;
+    case kernel_path::band_rows:
+      return band && plain && c.options.upper &&
+             c.operation == triangular_operation::product;
+    case kernel_path::band_dots:
+      return band && !plain;
+    case kernel_path::band_dot_sweeps:
+    case kernel_path::band_tiles:
+      return false;
+    case kernel_path::band_window:
+      return band && plain && plan_detail::triangular_window(c) > 0;
+  }
+  return false;
+}
+
+namespace plan_detail {
+
+// The forced path where the call accepts it, else the choice; window: the
+// window's vectors for the call, 0 where it takes no window.
+template <class Call, class Choose>
+path_plan decide(const Call& c, int window, Choose choose) {
+  if (forced_path && accepts(c, *forced_path)) {
+    return plan_of(*forced_path, window);
+  }
+  return choose(window);
+}
+
+}  // namespace plan_detail
+
+// sgemv, sgbmv.
+inline path_plan general_plan(const general_call& c) {
+  using namespace plan_detail;
+  return decide(c, general_window(c), [&](int window) {
+    if (c.incx != 1 || c.incy != 1) {
+      return plan_of(kernel_path::loops);
+    }
+    if (c.form == storage_form::band && eight_lanes_available()) {
+      if (c.transposed) {
+        return plan_of(c.kl + c.ku + 1 <= band_walk_columns_most ? kernel_path::band_dots
+                                                                 : kernel_path::band_dot_sweeps);
+      }
+      if (window > 0 && c.kl + c.ku >= window_off_diagonals_fewest) {
+        return plan_of(kernel_path::band_window, window);
+      }
+      if (c.kl + c.ku + 1 <= band_walk_columns_most && walk_keeps_ahead(c.n, c.kl + c.ku)) {
+        return plan_of(kernel_path::band_rows);
+      }
+    }
+    return plan_of(kernel_path::four_lanes);
+  });
+}
+
+// ssymv, ssbmv, sspmv.
+inline path_plan symmetric_plan(const symmetric_call& c) {
+  using namespace plan_detail;
+  return decide(c, symmetric_window(c), [&](int window) {
+    if (c.incx != 1 || c.incy != 1) {
+      return plan_of(kernel_path::loops);
+    }
+    if (c.form == storage_form::band && eight_lanes_available()) {
+      if (window > 0 && c.k >= window_off_diagonals_fewest) {
+        return plan_of(kernel_path::band_window, window);
+      }
+      if (c.k + 1 <= band_walk_columns_most && walk_keeps_ahead(c.n, c.k)) {
+        if (c.upper) {
+          return plan_of(kernel_path::band_rows);
+        }
+        if (c.k >= lower_tiles_fewest_off_diagonals) {
+          return plan_of(kernel_path::band_tiles);
+        }
+      }
+    }
+    return plan_of(kernel_path::four_lanes);
+  });
+}
+
+// strmv, stbmv, stpmv, strsv, stbsv, stpsv.
+inline path_plan triangular_plan(const triangular_call& c) {
+  using namespace plan_detail;
+  return decide(c, triangular_window(c), [&](int window) {
+    if (c.incx != 1) {
+      return plan_of(kernel_path::loops);
+    }
+    if (c.form == storage_form::band && eight_lanes_available()) {
+      const bool walk = c.k + 1 <= triangular_band_walk_columns_most;
+      if (c.options.transposed) {
+        if (walk) {
+          return plan_of(kernel_path::band_dots);
+        }
+      } else if (window > 0 && c.k >= window_off_diagonals_fewest) {
+        return plan_of(kernel_path::band_window, window);
+      } else if (walk && c.options.upper && c.operation == triangular_operation::product &&
+                 c.k >= upper_product_rows_fewest_off_diagonals && walk_keeps_ahead(c.n, c.k)) {
+        return plan_of(kernel_path::band_rows);
+      }
+    }
+    return plan_of(kernel_path::four_lanes);
+  });
+}
+
+}  // namespace kestrun::level2::internal
+
+#endif  // KESTRUN_LEVEL2_INTERNAL_PATH_PLAN_HPP

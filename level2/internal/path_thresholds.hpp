@@ -1,0 +1,88 @@
+// Every threshold and tuning constant of the kernels' paths, each defined
+// once, with the benchmark that sets it. The plan (path_plan.hpp) reads the
+// band widths; the paths read their block sizes and prefetch distances.
+// None of them changes a result: every path stores the plain loops' values
+// bit for bit, so these constants decide speed only.
+//
+// Benchmarks (bench/level2):
+//   band widths  kestrun_level2_band_width_bench: every band path against
+//                the four-lane path of the same call, k = 0 .. 8, 32, 64,
+//                65, 128, 255, 256, 383, 384 at order 4096.
+//   kernels      kestrun_level2_bench: the kernels against a read loop at
+//                orders 64, 4096 and 2^20.
+#ifndef KESTRUN_LEVEL2_INTERNAL_PATH_THRESHOLDS_HPP
+#define KESTRUN_LEVEL2_INTERNAL_PATH_THRESHOLDS_HPP
+
+#include <cstdint>
+
+#include "level2/internal/storage.hpp"
+
+namespace kestrun::level2::internal {
+
+// The walks (by rows, dot forms, tiles) take one band column per step, lda
+// elements further on; with hundreds of band columns the steps keep landing
+// on other pages and the walk falls behind the four-lane paths, which go
+// down one column at a time. Most band columns (kl + ku + 1 of sgbmv, k + 1
+// of ssbmv) a general or symmetric walk takes; set by: band widths.
+inline constexpr index band_walk_columns_most = 256;
+// The same for the triangular kernels (k + 1), which do less work per
+// element; set by: band widths.
+inline constexpr index triangular_band_walk_columns_most = 384;
+// sgbmv "T" on wider bands takes the dot sweeps: the four-lane dot form
+// whose interior sweeps take their dots in one eight-lane vector.
+
+// Built by Clang, or for 32-bit x86, the walks by rows and the tiles fall
+// behind the four-lane paths when their band comes from memory and has at
+// least walk_from_memory_off_diagonals_fewest off-diagonals (up to 1.7
+// times the four-lane time at order 10^5 and 65 to 200 off-diagonals),
+// while they stay ahead in cache. They then take bands of at most
+// walk_band_bytes_most bytes; set by: band widths, orders 4096 and 10^5.
+inline constexpr index walk_from_memory_off_diagonals_fewest = 65;
+#if defined(__clang__) || defined(__i386__)
+inline constexpr index walk_band_bytes_most = index{8} << 20;
+#else
+inline constexpr index walk_band_bytes_most = PTRDIFF_MAX;
+#endif
+
+// The column windows serve bands of this many off-diagonals (kl + ku of
+// sgbmv, k of the others) and their group of eight columns reaches all of
+// its own rows; set by: band widths.
+inline constexpr index window_off_diagonals_fewest = 8;
+inline constexpr index window_off_diagonals_most = 64;
+
+// stbmv "U","N" by rows: fewest off-diagonals where it outruns the
+// four-lane path (below, the row blocks' start costs more than the band's
+// few terms); set by: band widths.
+inline constexpr index upper_product_rows_fewest_off_diagonals = 2;
+
+// ssbmv "L" by tiles: fewest off-diagonals where the tiles outrun the
+// four-lane sweeps. The 32-bit builds pass vectors through memory more
+// often and need wider bands; set by: band widths.
+#if defined(__i386__)
+inline constexpr index lower_tiles_fewest_off_diagonals = 4;
+#else
+inline constexpr index lower_tiles_fewest_off_diagonals = 0;
+#endif
+
+// Columns swept together by the four-lane loops of the general and
+// symmetric products (chains enough to hide the additions' latency), and by
+// sgbmv's column form (band columns are short: fewer at once leave fewer
+// rows outside the common ones); set by: kernels.
+inline constexpr int columns_per_sweep = 8;
+inline constexpr int band_columns_per_sweep = 4;
+
+// The triangular "N" forms take columns of at least this many rows eight
+// at a time; shorter ones (narrow bands) go one at a time, since the rows at
+// a block's edges, element by element, cost more than the shared rows gain;
+// set by: kernels.
+inline constexpr index blocked_column_length = 64;
+
+// The column windows with ascending columns prefetch the band this many
+// groups of eight columns ahead, one request per cache line of this many
+// floats; set by: kernels (order 2^20, from memory).
+inline constexpr index prefetch_groups = 4;
+inline constexpr index line_floats = 16;
+
+}  // namespace kestrun::level2::internal
+
+#endif  // KESTRUN_LEVEL2_INTERNAL_PATH_THRESHOLDS_HPP
