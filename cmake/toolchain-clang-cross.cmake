@@ -2,6 +2,8 @@
 # toolchain-arm64.cmake and toolchain-s390x.cmake set
 #   kestrun_cross_processor     CMAKE_SYSTEM_PROCESSOR, and qemu-<processor> runs the tests
 #   kestrun_cross_triple        the GNU triple of Debian's cross packages
+#   kestrun_cross_qemu_minimum  (optional) the oldest qemu-user that emulates the target
+#                               correctly, warned about when older
 #   kestrun_cross_runtime_root  where qemu-user finds the loader and the libraries the
 #                               binaries load: "/" for Debian's multiarch packages of
 #                               the target (libc6:arm64 ...), /usr/<triple> for the
@@ -38,3 +40,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Tests, and GoogleTest's discovery of them, run under qemu-user.
 find_program(kestrun_qemu qemu-${kestrun_cross_processor} REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${kestrun_qemu} -L ${kestrun_cross_runtime_root})
+if(DEFINED kestrun_cross_qemu_minimum)
+  execute_process(COMMAND ${kestrun_qemu} --version OUTPUT_VARIABLE kestrun_qemu_banner ERROR_QUIET)
+  string(REGEX MATCH "version ([0-9]+\\.[0-9]+)" kestrun_qemu_banner "${kestrun_qemu_banner}")
+  if(CMAKE_MATCH_1 VERSION_LESS kestrun_cross_qemu_minimum)
+    message(WARNING "${kestrun_qemu} is version ${CMAKE_MATCH_1}: before "
+                    "${kestrun_cross_qemu_minimum} it emulates ${kestrun_cross_processor} wrongly "
+                    "and tests fail (scripts/install-deps.sh installs a newer one)")
+  endif()
+endif()
