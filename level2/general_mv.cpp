@@ -249,9 +249,10 @@ void general_band_matrix_vector(bool transposed, int m, int n, int kl, int ku, f
 
 extern "C" {
 
-void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a,
-            const int* lda, const float* x, const int* incx, const float* beta, float* y,
-            const int* incy, kestrun_fortran_length trans_len) {
+void kestrun_sgemv_(const char* trans, const int* m, const int* n, const float* alpha,
+                    const float* a, const int* lda, const float* x, const int* incx,
+                    const float* beta, float* y, const int* incy,
+                    kestrun_fortran_length trans_len) {
   using namespace kestrun::level2::internal;
   const std::optional<bool> transposed = read_transposed(trans, trans_len);
   if (!transposed || !general_is_valid(*m, *n, *lda)) {
@@ -260,9 +261,10 @@ void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, c
   general_matrix_vector(*transposed, *m, *n, *alpha, a, *lda, x, *incx, *beta, y, *incy);
 }
 
-void sgbmv_(const char* trans, const int* m, const int* n, const int* kl, const int* ku,
-            const float* alpha, const float* a, const int* lda, const float* x, const int* incx,
-            const float* beta, float* y, const int* incy, kestrun_fortran_length trans_len) {
+void kestrun_sgbmv_(const char* trans, const int* m, const int* n, const int* kl, const int* ku,
+                    const float* alpha, const float* a, const int* lda, const float* x,
+                    const int* incx, const float* beta, float* y, const int* incy,
+                    kestrun_fortran_length trans_len) {
   using namespace kestrun::level2::internal;
   const std::optional<bool> transposed = read_transposed(trans, trans_len);
   if (!transposed || !general_band_is_valid(*m, *n, *kl, *ku, *lda)) {

@@ -44,8 +44,9 @@ void general_rank1_update(int m, int n, float alpha, const float* x, int incx, c
 }  // namespace
 }  // namespace kestrun::level2::internal
 
-extern "C" void sger_(const int* m, const int* n, const float* alpha, const float* x,
-                      const int* incx, const float* y, const int* incy, float* a, const int* lda) {
+extern "C" void kestrun_sger_(const int* m, const int* n, const float* alpha, const float* x,
+                              const int* incx, const float* y, const int* incy, float* a,
+                              const int* lda) {
   using namespace kestrun::level2::internal;
   if (!general_is_valid(*m, *n, *lda)) {
     return;

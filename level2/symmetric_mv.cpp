@@ -370,9 +370,9 @@ void symmetric_packed_matrix_vector(bool upper, int n, float alpha, const float*
 
 extern "C" {
 
-void ssymv_(const char* uplo, const int* n, const float* alpha, const float* a, const int* lda,
-            const float* x, const int* incx, const float* beta, float* y, const int* incy,
-            kestrun_fortran_length uplo_len) {
+void kestrun_ssymv_(const char* uplo, const int* n, const float* alpha, const float* a,
+                    const int* lda, const float* x, const int* incx, const float* beta, float* y,
+                    const int* incy, kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
   const std::optional<bool> upper = read_upper(uplo, uplo_len);
   if (!upper || !square_is_valid(*n, *lda)) {
@@ -381,9 +381,9 @@ void ssymv_(const char* uplo, const int* n, const float* alpha, const float* a, 
   symmetric_matrix_vector(*upper, *n, *alpha, a, *lda, x, *incx, *beta, y, *incy);
 }
 
-void ssbmv_(const char* uplo, const int* n, const int* k, const float* alpha, const float* a,
-            const int* lda, const float* x, const int* incx, const float* beta, float* y,
-            const int* incy, kestrun_fortran_length uplo_len) {
+void kestrun_ssbmv_(const char* uplo, const int* n, const int* k, const float* alpha,
+                    const float* a, const int* lda, const float* x, const int* incx,
+                    const float* beta, float* y, const int* incy, kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
   const std::optional<bool> upper = read_upper(uplo, uplo_len);
   if (!upper || !symmetric_band_is_valid(*n, *k, *lda)) {
@@ -392,9 +392,9 @@ void ssbmv_(const char* uplo, const int* n, const int* k, const float* alpha, co
   symmetric_band_matrix_vector(*upper, *n, *k, *alpha, a, *lda, x, *incx, *beta, y, *incy);
 }
 
-void sspmv_(const char* uplo, const int* n, const float* alpha, const float* ap, const float* x,
-            const int* incx, const float* beta, float* y, const int* incy,
-            kestrun_fortran_length uplo_len) {
+void kestrun_sspmv_(const char* uplo, const int* n, const float* alpha, const float* ap,
+                    const float* x, const int* incx, const float* beta, float* y, const int* incy,
+                    kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
   const std::optional<bool> upper = read_upper(uplo, uplo_len);
   if (!upper || !packed_is_valid(*n)) {

@@ -96,8 +96,8 @@ void rank2_any_increment(const Triangle& t, bool upper, float alpha, const float
 
 extern "C" {
 
-void ssyr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
-           float* a, const int* lda, kestrun_fortran_length uplo_len) {
+void kestrun_ssyr_(const char* uplo, const int* n, const float* alpha, const float* x,
+                   const int* incx, float* a, const int* lda, kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
   const std::optional<bool> upper = read_upper(uplo, uplo_len);
   if (!upper || !square_is_valid(*n, *lda)) {
@@ -106,8 +106,8 @@ void ssyr_(const char* uplo, const int* n, const float* alpha, const float* x, c
   rank1_any_increment(full_triangle(*upper, *n, *lda), *upper, *alpha, x, *incx, a);
 }
 
-void sspr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
-           float* ap, kestrun_fortran_length uplo_len) {
+void kestrun_sspr_(const char* uplo, const int* n, const float* alpha, const float* x,
+                   const int* incx, float* ap, kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
   const std::optional<bool> upper = read_upper(uplo, uplo_len);
   if (!upper || !packed_is_valid(*n)) {
@@ -116,9 +116,9 @@ void sspr_(const char* uplo, const int* n, const float* alpha, const float* x, c
   rank1_any_increment(packed_triangle(*upper, *n), *upper, *alpha, x, *incx, ap);
 }
 
-void ssyr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
-            const float* y, const int* incy, float* a, const int* lda,
-            kestrun_fortran_length uplo_len) {
+void kestrun_ssyr2_(const char* uplo, const int* n, const float* alpha, const float* x,
+                    const int* incx, const float* y, const int* incy, float* a, const int* lda,
+                    kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
   const std::optional<bool> upper = read_upper(uplo, uplo_len);
   if (!upper || !square_is_valid(*n, *lda)) {
@@ -127,8 +127,9 @@ void ssyr2_(const char* uplo, const int* n, const float* alpha, const float* x, 
   rank2_any_increment(full_triangle(*upper, *n, *lda), *upper, *alpha, x, *incx, y, *incy, a);
 }
 
-void sspr2_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx,
-            const float* y, const int* incy, float* ap, kestrun_fortran_length uplo_len) {
+void kestrun_sspr2_(const char* uplo, const int* n, const float* alpha, const float* x,
+                    const int* incx, const float* y, const int* incy, float* ap,
+                    kestrun_fortran_length uplo_len) {
   using namespace kestrun::level2::internal;
   const std::optional<bool> upper = read_upper(uplo, uplo_len);
   if (!upper || !packed_is_valid(*n)) {

@@ -46,26 +46,27 @@ void band_product_paths(path_plan plan, triangular_options options, int n, int k
 
 extern "C" {
 
-void strmv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* a,
-            const int* lda, float* x, const int* incx, kestrun_fortran_length uplo_len,
-            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
+void kestrun_strmv_(const char* uplo, const char* trans, const char* diag, const int* n,
+                    const float* a, const int* lda, float* x, const int* incx,
+                    kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
+                    kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
   full_triangular_entry<triangular_operation::product>(uplo, trans, diag, n, a, lda, x, incx,
                                                        uplo_len, trans_len, diag_len);
 }
 
-void stbmv_(const char* uplo, const char* trans, const char* diag, const int* n, const int* k,
-            const float* a, const int* lda, float* x, const int* incx,
-            kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
-            kestrun_fortran_length diag_len) {
+void kestrun_stbmv_(const char* uplo, const char* trans, const char* diag, const int* n,
+                    const int* k, const float* a, const int* lda, float* x, const int* incx,
+                    kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
+                    kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
   band_triangular_entry<triangular_operation::product, band_product_paths>(
       uplo, trans, diag, n, k, a, lda, x, incx, uplo_len, trans_len, diag_len);
 }
 
-void stpmv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* ap,
-            float* x, const int* incx, kestrun_fortran_length uplo_len,
-            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
+void kestrun_stpmv_(const char* uplo, const char* trans, const char* diag, const int* n,
+                    const float* ap, float* x, const int* incx, kestrun_fortran_length uplo_len,
+                    kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
   packed_triangular_entry<triangular_operation::product>(uplo, trans, diag, n, ap, x, incx,
                                                          uplo_len, trans_len, diag_len);

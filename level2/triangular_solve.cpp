@@ -40,26 +40,27 @@ void band_solve_paths(path_plan plan, triangular_options options, int n, int k, 
 
 extern "C" {
 
-void strsv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* a,
-            const int* lda, float* x, const int* incx, kestrun_fortran_length uplo_len,
-            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
+void kestrun_strsv_(const char* uplo, const char* trans, const char* diag, const int* n,
+                    const float* a, const int* lda, float* x, const int* incx,
+                    kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
+                    kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
   full_triangular_entry<triangular_operation::solve>(uplo, trans, diag, n, a, lda, x, incx,
                                                      uplo_len, trans_len, diag_len);
 }
 
-void stbsv_(const char* uplo, const char* trans, const char* diag, const int* n, const int* k,
-            const float* a, const int* lda, float* x, const int* incx,
-            kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
-            kestrun_fortran_length diag_len) {
+void kestrun_stbsv_(const char* uplo, const char* trans, const char* diag, const int* n,
+                    const int* k, const float* a, const int* lda, float* x, const int* incx,
+                    kestrun_fortran_length uplo_len, kestrun_fortran_length trans_len,
+                    kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
   band_triangular_entry<triangular_operation::solve, band_solve_paths>(
       uplo, trans, diag, n, k, a, lda, x, incx, uplo_len, trans_len, diag_len);
 }
 
-void stpsv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* ap,
-            float* x, const int* incx, kestrun_fortran_length uplo_len,
-            kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
+void kestrun_stpsv_(const char* uplo, const char* trans, const char* diag, const int* n,
+                    const float* ap, float* x, const int* incx, kestrun_fortran_length uplo_len,
+                    kestrun_fortran_length trans_len, kestrun_fortran_length diag_len) {
   using namespace kestrun::level2::internal;
   packed_triangular_entry<triangular_operation::solve>(uplo, trans, diag, n, ap, x, incx, uplo_len,
                                                        trans_len, diag_len);

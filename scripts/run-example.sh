@@ -9,7 +9,7 @@ cd "$root"
 bash scripts/install-deps.sh
 cmake --preset dev >/dev/null
 log=build/dev/run-example-build.log
-if ! cmake --build --preset dev -j "$(nproc)" --target kestrun_module kestrun_octave_module kestrun-host blas2test >"$log" 2>&1; then
+if ! cmake --build --preset dev -j "$(nproc)" --target kestrun_module kestrun_octave_module kestrun_host kestrun_blas2test >"$log" 2>&1; then
   cat "$log"
   exit 1
 fi

@@ -3,7 +3,7 @@
 // (rendered in highway_band_paths.cpp), at order 4096 (band in cache) and
 // 2^20 (band from memory) with 80 (sgbmv) and 32 (stbmv) off-diagonals. Each benchmark times, call
 // by call and alternately, the Highway rendering and the kernel through its
-// entry point (sgbmv_, stbmv_ of kestrun::level2), and beside them the plain
+// entry point (kestrun_sgbmv_, kestrun_stbmv_ of kestrun::level2), and beside them the plain
 // read loop of level2_bench over as many bytes as the band. Before timing,
 // the rendering's result is compared with the kernel's byte for byte; a
 // difference stops the benchmark with an error.
@@ -104,15 +104,16 @@ const band_case band_cases[] = {
                                     beta, v.y.data());
      },
      [](const band_arrays& b, call_vectors& v) {
-       sgbmv_("N", &b.n, &b.n, &b.kl, &b.ku, &alpha, b.a.data(), &b.lda, v.x.data(), &unit, &beta,
-              v.y.data(), &unit, one);
+       kestrun_sgbmv_("N", &b.n, &b.n, &b.kl, &b.ku, &alpha, b.a.data(), &b.lda, v.x.data(), &unit,
+                      &beta, v.y.data(), &unit, one);
      }},
     {"stbmv/LN", band_off_diagonals, 0, true,
      [](const band_arrays& b, call_vectors& v) {
        highway_lower_band_product(b.n, b.kl, b.a.data(), b.lda, v.x.data(), false);
      },
      [](const band_arrays& b, call_vectors& v) {
-       stbmv_("L", "N", "N", &b.n, &b.kl, b.a.data(), &b.lda, v.x.data(), &unit, one, one, one);
+       kestrun_stbmv_("L", "N", "N", &b.n, &b.kl, b.a.data(), &b.lda, v.x.data(), &unit, one, one,
+                      one);
      }},
 };
 

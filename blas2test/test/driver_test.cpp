@@ -99,7 +99,7 @@ void sgemv_with_wrong_element(const char* trans, const int* m, const int* n, con
                               const float* a, const int* lda, const float* x, const int* incx,
                               const float* beta, float* y, const int* incy,
                               level2::fortran_length trans_len) {
-  sgemv_(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, trans_len);
+  kestrun_sgemv_(trans, m, n, alpha, a, lda, x, incx, beta, y, incy, trans_len);
   const bool valid = (*trans == 'N' || *trans == 'T') && *m > 0 && *n > 0;
   if (valid) {
     const int length = *trans == 'N' ? *m : *n;

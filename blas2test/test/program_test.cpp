@@ -141,7 +141,7 @@ TEST(Program, ShippedNamesFileGradesAllSixteenKernels) {
 }
 
 TEST(Program, SharedKernelLibraryGivesTheSameVerdicts) {
-  const program_run run = run_program("--kernels " + quoted(BLAS2TEST_LEVEL2_SHARED));
+  const program_run run = run_program("--kernels " + quoted(BLAS2TEST_LEVEL2_DROPIN));
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, prompt);
@@ -215,7 +215,7 @@ const char* const kernel_names[] = {"sgemv", "sgbmv", "ssymv", "ssbmv", "sspmv",
 
 TEST(Program, IsolatedRunWithReportGivesTheSameSummary) {
   const program_run run =
-      run_program("--kernels " + quoted(BLAS2TEST_LEVEL2_SHARED) + " --isolate --junit report.xml");
+      run_program("--kernels " + quoted(BLAS2TEST_LEVEL2_DROPIN) + " --isolate --junit report.xml");
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, prompt);
@@ -229,7 +229,7 @@ TEST(Program, IsolatedRunWithReportGivesTheSameSummary) {
 }
 
 TEST(Program, ThoroughRunAddsAPassedFurtherGridLineAfterEachReviewedLine) {
-  const program_run run = run_program("--kernels " + quoted(BLAS2TEST_LEVEL2_SHARED) +
+  const program_run run = run_program("--kernels " + quoted(BLAS2TEST_LEVEL2_DROPIN) +
                                       " --thorough --isolate --junit report.xml");
 
   EXPECT_EQ(run.status, 0);
@@ -322,7 +322,8 @@ TEST(Program, UnusableLibraryEndsBeforeThePromptWithStatusOne) {
       {BLAS2TEST_INCOMPLETE_KERNELS, {"lacks the symbol sgbmv_"}},
       {"./no-such-library.so", {"cannot load"}},
       // Its dependency's kernels are not its own; the message names the dependency.
-      {BLAS2TEST_DEPENDENCY_ONLY, {"lacks the symbol sgemv_ (only ", "/libkestrun-level2.so"}},
+      {BLAS2TEST_DEPENDENCY_ONLY,
+       {"lacks the symbol sgemv_ (only ", "/libkestrun-level2-dropin.so"}},
   };
   for (const library_case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -29,11 +29,13 @@ bool lsame(const char* ca, fortran_length ca_len, const char* cb) noexcept;
 
 extern "C" {
 // Fortran entry: LOGICAL FUNCTION LSAME(CA, CB). Returns 1 (true) or 0 (false)
-// as a 4-byte LOGICAL; both hidden lengths follow, cb_len is unused. Linked
-// into the static library; the shared library keeps it local so that it cannot
-// capture the case-folding LSAME of a LAPACK or BLAS loaded in the same process.
-int lsame_(const char* ca, const char* cb, kestrun_fortran_length ca_len,
-           kestrun_fortran_length cb_len);
+// as a 4-byte LOGICAL; both hidden lengths follow, cb_len is unused. Hidden:
+// no library or program built from these sources exports it, so it can never
+// capture the case-folding LSAME that LAPACK and a BLAS call (a program
+// linking the objects statically beside LAPACK keeps it to itself too).
+[[gnu::visibility("hidden")]] int lsame_(const char* ca, const char* cb,
+                                         kestrun_fortran_length ca_len,
+                                         kestrun_fortran_length cb_len);
 }
 
 #endif  // KESTRUN_LEVEL2_INTERNAL_LSAME_HPP

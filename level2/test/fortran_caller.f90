@@ -1,6 +1,7 @@
-! A Fortran program calling kernels of libkestrun-level2.so by their standard
-! interfaces, as gfortran passes them (hidden lengths included). Stops with
-! status 1 when a result differs from the exact value expected.
+! A Fortran program calling kernels of the drop-in library
+! libkestrun-level2-dropin by their standard interfaces, as gfortran passes
+! them (hidden lengths included). Stops with status 1 when a result differs
+! from the exact value expected.
 program fortran_caller
   implicit none
   real :: a(2, 3), x3(3), x2(2), y2(2), y3(3), band(2, 3), ap(6), y_band(3), y_packed(3)

@@ -28,10 +28,10 @@ struct general_call {
 
   void run(const float* a, const float* x, float* y, fortran_length trans_len = 1) const {
     if (kl < 0 && ku < 0) {
-      sgemv_(trans.c_str(), &m, &n, &alpha, a, &lda, x, &incx, &beta, y, &incy, trans_len);
+      kestrun_sgemv_(trans.c_str(), &m, &n, &alpha, a, &lda, x, &incx, &beta, y, &incy, trans_len);
     } else {
-      sgbmv_(trans.c_str(), &m, &n, &kl, &ku, &alpha, a, &lda, x, &incx, &beta, y, &incy,
-             trans_len);
+      kestrun_sgbmv_(trans.c_str(), &m, &n, &kl, &ku, &alpha, a, &lda, x, &incx, &beta, y, &incy,
+                     trans_len);
     }
   }
 };

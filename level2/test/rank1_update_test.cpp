@@ -77,8 +77,8 @@ TEST(Sger, InvalidCallsAndZeroAlphaTouchNothing) {
     sger_data d = d0;
     float* nowhere = inaccessible_floats();
 
-    call(sger_, c, d);
-    sger_(&c.m, &c.n, &c.alpha, nowhere, &c.incx, nowhere, &c.incy, nowhere, &c.lda);
+    call(kestrun_sger_, c, d);
+    kestrun_sger_(&c.m, &c.n, &c.alpha, nowhere, &c.incx, nowhere, &c.incy, nowhere, &c.lda);
 
     EXPECT_TRUE(same_bits(d.a, d0.a));
     EXPECT_TRUE(same_bits(d.x, d0.x));
@@ -96,7 +96,7 @@ TEST(Sger, ZeroYSkipsItsColumn) {
                 spread({0.0f, 1.0f, -0.0f, 2.0f}, incy, 0.0f),
                 std::vector<float>(12, 1.0f)};
 
-    call(sger_, c, d);
+    call(kestrun_sger_, c, d);
 
     for (int j : {0, 2}) {
       for (int i = 0; i < 3; ++i) {
@@ -120,7 +120,7 @@ TEST(Sger, AgreesWithDoublePrecisionWithinRoundingBounds) {
       const sger_data d0 = random_data(random, c);
       sger_data d = d0;
 
-      call(sger_, c, d);
+      call(kestrun_sger_, c, d);
 
       const std::vector<float> x = gather(d0.x, c.m, incx);
       const std::vector<float> y = gather(d0.y, c.n, incy);

@@ -44,13 +44,13 @@ struct symmetric_call {
   void run(const float* a, const float* x, float* y, fortran_length uplo_len = 1) const {
     switch (form) {
       case storage::full:
-        ssymv_(uplo, &n, &alpha, a, &lda, x, &incx, &beta, y, &incy, uplo_len);
+        kestrun_ssymv_(uplo, &n, &alpha, a, &lda, x, &incx, &beta, y, &incy, uplo_len);
         break;
       case storage::band:
-        ssbmv_(uplo, &n, &k, &alpha, a, &lda, x, &incx, &beta, y, &incy, uplo_len);
+        kestrun_ssbmv_(uplo, &n, &k, &alpha, a, &lda, x, &incx, &beta, y, &incy, uplo_len);
         break;
       case storage::packed:
-        sspmv_(uplo, &n, &alpha, a, x, &incx, &beta, y, &incy, uplo_len);
+        kestrun_sspmv_(uplo, &n, &alpha, a, x, &incx, &beta, y, &incy, uplo_len);
         break;
     }
   }
@@ -237,7 +237,7 @@ TEST(SymmetricMv, UpperBandColumnOfAZeroXElementStillAddsItsTerm) {
     const float a[] = {-1234.5f, 1.0f, c.a12, 1.0f};
     float y[] = {c.y[0], c.y[1]};
 
-    ssbmv_("U", &n, &k, &c.alpha, a, &lda, c.x, &inc, &beta, y, &inc, 1);
+    kestrun_ssbmv_("U", &n, &k, &c.alpha, a, &lda, c.x, &inc, &beta, y, &inc, 1);
 
     EXPECT_EQ(compared_bits(y[0]), compared_bits(c.expected_y1));
   }

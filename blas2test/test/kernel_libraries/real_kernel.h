@@ -1,5 +1,5 @@
 // The real kernel behind a test library's own definition of the same symbol:
-// the next definition in load order, which is the project's shared kernel
+// the next definition in load order, which is the project's drop-in kernel
 // library the test library depends on.
 #ifndef KESTRUN_BLAS2TEST_TEST_REAL_KERNEL_H
 #define KESTRUN_BLAS2TEST_TEST_REAL_KERNEL_H

@@ -30,8 +30,9 @@ struct kernel_set {
 };
 
 // Calls visit(symbol, entry) for every kernel of `set`, in the order of the
-// members: symbol is the kernel's link name ("sgemv_"), entry a reference to
-// its member of the set (const when the set is).
+// members: symbol is the kernel's standard link name ("sgemv_"), the name a
+// Level 2 library such as libkestrun-level2-dropin exports, and entry a
+// reference to its member of the set (const when the set is).
 template <class Set, class Visit>
 constexpr void for_each_kernel(Set& set, Visit visit) {
   visit("sgemv_", set.sgemv);
@@ -52,11 +53,14 @@ constexpr void for_each_kernel(Set& set, Visit visit) {
   visit("sspr2_", set.sspr2);
 }
 
-// The kernels of this library, as linked into the calling program.
+// The kernels of libkestrun-level2 (kestrun_sgemv_ ...), as linked into the
+// calling program.
 inline const kernel_set& linked_kernel_set() {
   static constexpr kernel_set kernels{
-      sgemv_, sgbmv_, ssymv_, ssbmv_, sspmv_, strmv_, stbmv_, stpmv_,
-      strsv_, stbsv_, stpsv_, sger_,  ssyr_,  sspr_,  ssyr2_, sspr2_,
+      kestrun_sgemv_, kestrun_sgbmv_, kestrun_ssymv_, kestrun_ssbmv_,
+      kestrun_sspmv_, kestrun_strmv_, kestrun_stbmv_, kestrun_stpmv_,
+      kestrun_strsv_, kestrun_stbsv_, kestrun_stpsv_, kestrun_sger_,
+      kestrun_ssyr_,  kestrun_sspr_,  kestrun_ssyr2_, kestrun_sspr2_,
   };
   return kernels;
 }

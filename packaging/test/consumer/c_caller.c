@@ -11,9 +11,9 @@ int main(void) {
   const float a[] = {2, -99, 1, 4};
   float x[] = {1, 2};
 
-  strmv_("U", "N", "N", &two, a, &two, x, &one, 1, 1, 1);
+  kestrun_strmv_("U", "N", "N", &two, a, &two, x, &one, 1, 1, 1);
   const int product_ok = x[0] >= 4 && x[0] <= 4 && x[1] >= 8 && x[1] <= 8;
-  strsv_("U", "N", "N", &two, a, &two, x, &one, 1, 1, 1);
+  kestrun_strsv_("U", "N", "N", &two, a, &two, x, &one, 1, 1, 1);
   const int solve_ok = x[0] >= 1 && x[0] <= 1 && x[1] >= 2 && x[1] <= 2;
 
   if (!product_ok || !solve_ok) {

@@ -12,8 +12,8 @@ int main() {
   float a[] = {0, 0, 0, 0};
 
   // A := x*y' + A, then the upper triangle of A += x*x'.
-  const kestrun::level2::sger_fn rank_one = &sger_;
-  const kestrun::level2::ssyr_fn symmetric_rank_one = &ssyr_;
+  const kestrun::level2::sger_fn rank_one = &kestrun_sger_;
+  const kestrun::level2::ssyr_fn symmetric_rank_one = &kestrun_ssyr_;
   rank_one(&two, &two, &alpha, x, &one, y, &one, a, &two);
   symmetric_rank_one("U", &two, &alpha, x, &one, a, &two, 1);
 

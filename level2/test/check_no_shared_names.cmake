@@ -1,0 +1,41 @@
+# Fails when LIBRARY defines a dynamic symbol that one of the OTHERS (a
+# :-separated list of libraries, here LAPACK's and the BLAS's) also defines:
+# two such libraries in one process would capture each other's calls.
+# Run as: cmake -DNM=<nm> -DLIBRARY=<path> -DOTHERS=<path:path> -P check_no_shared_names.cmake
+cmake_minimum_required(VERSION 3.25)
+function(defined_names library out)
+  execute_process(COMMAND ${NM} -D --defined-only ${library}
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${library}")
+  endif()
+  # The last word of each line; version suffixes (@@LAPACK_3.0) dropped.
+  string(REGEX MATCHALL "[^ \n]+\n" names "${listing}")
+  list(TRANSFORM names STRIP)
+  list(TRANSFORM names REPLACE "@.*$" "")
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+defined_names(${LIBRARY} ours)
+list(LENGTH ours our_count)
+if(our_count EQUAL 0)
+  message(FATAL_ERROR "${LIBRARY} defines no dynamic symbol")
+endif()
+string(REPLACE ":" ";" others "${OTHERS}")
+foreach(other IN LISTS others)
+  defined_names(${other} theirs)
+  list(LENGTH theirs their_count)
+  if(their_count LESS 100)
+    message(FATAL_ERROR "${other} defines only ${their_count} dynamic symbols: not a LAPACK or BLAS")
+  endif()
+  set(common "")
+  foreach(name IN LISTS ours)
+    if(name IN_LIST theirs)
+      list(APPEND common ${name})
+    endif()
+  endforeach()
+  if(common)
+    message(FATAL_ERROR "${LIBRARY} and ${other} both define: ${common}")
+  endif()
+  message(STATUS "${LIBRARY}: ${our_count} names, none among the ${their_count} of ${other}")
+endforeach()
