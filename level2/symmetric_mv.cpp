@@ -115,25 +115,31 @@ void add_sweep_terms(sweep_columns<width>& sweep, const float* x, float* y) {
 // every column of the sweep holds all k of them: the sweep's columns, temp2
 // their dot products with x over the k band rows from row dots_from(jc) of
 // column jc. The dot products need no y and go first, by band rows
-// (add_shifted_column_dots); the y updates (upper_band_sweep,
+// (add_shifted_column_dots, or with eight_lane_dots in one eight-lane
+// vector, add_shifted_column_dots_eight); the y updates (upper_band_sweep,
 // lower_band_sweep) follow in the order of the one-column loops, the rows
 // that not all the sweep's columns reach taken row by row.
-template <int width, typename Column, typename Rows, typename DotsFrom>
+template <int width, bool eight_lane_dots, typename Column, typename Rows, typename DotsFrom>
 sweep_columns<width> band_sweep(index j, int k, float alpha, const float* x, Column column,
                                 Rows rows, DotsFrom dots_from) {
+  static_assert(!eight_lane_dots || width == eight_lanes);
   sweep_columns<width> sweep(j, alpha, x, column, rows);
   const float* starts[width];
   for (int c = 0; c < width; ++c) {
     starts[c] = sweep.block.column[c] + dots_from(j + c);
   }
-  add_shifted_column_dots<width>(starts, k, x + dots_from(j), sweep.temp2);
+  if constexpr (eight_lane_dots) {
+    add_shifted_column_dots_eight(starts, k, x + dots_from(j), sweep.temp2);
+  } else {
+    add_shifted_column_dots<width>(starts, k, x + dots_from(j), sweep.temp2);
+  }
   return sweep;
 }
 
 // Upper band, columns j .. j+width-1 with j-1-k >= 0 (rows from 0).
-template <int width, typename Column>
+template <int width, bool eight_lane_dots, typename Column>
 void upper_band_sweep(index j, int k, float alpha, const float* x, float* y, Column column) {
-  const auto [block, temp1, temp2] = band_sweep<width>(
+  const auto [block, temp1, temp2] = band_sweep<width, eight_lane_dots>(
       j, k, alpha, x, column,
       [&](index jc) {
         return row_range{jc - 1 - k, j - 1};
@@ -153,10 +159,10 @@ void upper_band_sweep(index j, int k, float alpha, const float* x, float* y, Col
 }
 
 // Lower band, columns j .. j+width-1 with j+width-1+k <= n (rows from 0).
-template <int width, typename Column>
+template <int width, bool eight_lane_dots, typename Column>
 void lower_band_sweep(index j, int k, float alpha, const float* x, float* y, Column column) {
   const index below = j + width - 1;  // first row below the sweep's triangle
-  const auto [block, temp1, temp2] = band_sweep<width>(
+  const auto [block, temp1, temp2] = band_sweep<width, eight_lane_dots>(
       j, k, alpha, x, column,
       [&](index jc) {
         return row_range{below, jc + k};
@@ -183,12 +189,12 @@ void lower_band_sweep(index j, int k, float alpha, const float* x, float* y, Col
 // once; the triangle that the sweep's columns share with their diagonals
 // follows column by column, in the order of the one-column loop.
 // band_k is the band's number of off-diagonals, or -1 for a full triangle.
-template <typename Column, typename FirstRow>
+template <bool eight_lane_dots, typename Column, typename FirstRow>
 void upper_sweep(index j, int band_k, float alpha, const float* x, float* y, Column column,
                  FirstRow first_row) {
   constexpr int width = columns_per_sweep;
   if (band_k >= width && j - 1 - band_k >= 0) {
-    upper_band_sweep<width>(j, band_k, alpha, x, y, column);
+    upper_band_sweep<width, eight_lane_dots>(j, band_k, alpha, x, y, column);
     return;
   }
   sweep_columns<width> sweep(j, alpha, x, column, [&](index jc) {
@@ -215,13 +221,13 @@ void upper_sweep(index j, int band_k, float alpha, const float* x, float* y, Col
 // at once; the closing term alpha*temp2 of each diagonal comes last (no later
 // term of the sweep touches those elements).
 // band_k is the band's number of off-diagonals, or -1 for a full triangle.
-template <typename Column, typename RowsEnd>
+template <bool eight_lane_dots, typename Column, typename RowsEnd>
 void lower_sweep(index j, int n, int band_k, float alpha, const float* x, float* y, Column column,
                  RowsEnd rows_end) {
   constexpr int width = columns_per_sweep;
   const index below = j + width - 1;  // first row (from 0) below the sweep's triangle
   if (band_k >= width && below + band_k <= n) {
-    lower_band_sweep<width>(j, band_k, alpha, x, y, column);
+    lower_band_sweep<width, eight_lane_dots>(j, band_k, alpha, x, y, column);
     return;
   }
   sweep_columns<width> sweep(j, alpha, x, column, [&](index jc) {
@@ -290,15 +296,23 @@ void symmetric_product(const symmetric_call& call, float alpha, const float* x, 
   const auto leading_columns = [&](index first, index end) {
     upper_general(n, alpha, x, incx, y, incy, column, upper_first_row, first + 1, end);
   };
+  // The sweeps of columns_per_sweep columns, the band's interior dots in
+  // four-lane vectors or (eight_lane_dots) in one eight-lane vector.
+  const auto sweeps = [&]<bool eight_lane_dots>() {
+    if (upper) {
+      return full_sweeps(n, [&](index j) {
+        upper_sweep<eight_lane_dots>(j, band_k, alpha, x, y, column, upper_first_row);
+      });
+    }
+    return full_sweeps(n, [&](index j) {
+      lower_sweep<eight_lane_dots>(j, n, band_k, alpha, x, y, column, lower_rows_end);
+    });
+  };
   index done = 0;
   if (plan.path == kernel_path::four_lanes) {
-    if (upper) {
-      done = full_sweeps(
-          n, [&](index j) { upper_sweep(j, band_k, alpha, x, y, column, upper_first_row); });
-    } else {
-      done = full_sweeps(
-          n, [&](index j) { lower_sweep(j, n, band_k, alpha, x, y, column, lower_rows_end); });
-    }
+    done = sweeps.template operator()<false>();
+  } else if (plan.path == kernel_path::band_dot_sweeps) {
+    done = sweeps.template operator()<true>();
   } else if (plan.path != kernel_path::loops) {
     done = band_path(plan, leading_columns);
   }

@@ -7,9 +7,13 @@
 // kernels, a band of 32 off-diagonals for the band kernels; read and write
 // for the updates.
 //
-// Beside every band form, what bounds it, measured in the same run: the
-// access-order pass of its eight-lane path (band_access_orders.hpp) and, for
-// the solves, the chain of their multipliers (solve_chain.hpp).
+// Beside every solve, what bounds it, measured in the same run: the chain of
+// its multipliers (solve_chain.hpp). Every case names the path it measures
+// (the plan's choice with eight lanes at these sizes; four lanes where the
+// processor has none) and fails where the plan chooses another.
+//
+// --smoke (an option of this program) runs every case once at order 64, the
+// band cases also at 4096, to show that they run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,16 +22,23 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <kestrun/level2_kernel_set.h>
 
-#include "band_access_orders.hpp"
+#include "level2/internal/path_plan.hpp"
+
 #include "fastest_pass.hpp"
 #include "read_loop.hpp"
+#include "smoke_option.hpp"
 #include "solve_chain.hpp"
 
 namespace {
+
+using kestrun::level2::internal::kernel_path;
+using kestrun::level2::internal::path_name;
 
 constexpr int band_off_diagonals = 32;
 
@@ -155,8 +166,8 @@ struct kernel_case {
   bool update;    // the matrix is read and written
   bool resets_x;  // x is overwritten by the kernel and restored before each call
   void (*call)(workload& w);
-  // The access-order pass of the kernel's eight-lane band path, or null.
-  float (*access_order)(const kestrun::bench::band_array& band, const workload& w) = nullptr;
+  // The path the case measures where the processor has eight lanes.
+  kernel_path eight_lane_path = kernel_path::four_lanes;
   bool chained = false;  // a solve: its multipliers form one dependent chain
 };
 
@@ -185,17 +196,13 @@ const kernel_case kernel_cases[] = {
        kernels.sgbmv("N", &w.n, &w.n, &w.kl, &w.ku, &alpha, w.a.data(), &w.lda, w.x.data(), &unit,
                      &beta, w.y.data(), &unit, one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::general_window_order(band, w.kl, w.ku);
-     }},
+     kernel_path::band_window},
     {"sgbmv/T", form::general_band, false, false,
      [](workload& w) {
        kernels.sgbmv("T", &w.n, &w.n, &w.kl, &w.ku, &alpha, w.a.data(), &w.lda, w.x.data(), &unit,
                      &beta, w.y.data(), &unit, one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::general_dots_order(band, w.kl, w.ku);
-     }},
+     kernel_path::band_dots},
     {"ssymv/U", form::full_triangle, false, false,
      [](workload& w) {
        kernels.ssymv("U", &w.n, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta, w.y.data(),
@@ -206,17 +213,13 @@ const kernel_case kernel_cases[] = {
        kernels.ssbmv("U", &w.n, &w.k, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
                      w.y.data(), &unit, one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::symmetric_window_order(band, w.k, true);
-     }},
+     kernel_path::band_window},
     {"ssbmv/L", form::lower_band, false, false,
      [](workload& w) {
        kernels.ssbmv("L", &w.n, &w.k, &alpha, w.a.data(), &w.lda, w.x.data(), &unit, &beta,
                      w.y.data(), &unit, one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::symmetric_window_order(band, w.k, false);
-     }},
+     kernel_path::band_window},
     {"sspmv/U", form::packed, false, false,
      [](workload& w) {
        kernels.sspmv("U", &w.n, &alpha, w.a.data(), w.x.data(), &unit, &beta, w.y.data(), &unit,
@@ -235,33 +238,25 @@ const kernel_case kernel_cases[] = {
        kernels.stbmv("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::window_order(band, w.k, true, false);
-     }},
+     kernel_path::band_window},
     {"stbmv/UT", form::upper_band, false, true,
      [](workload& w) {
        kernels.stbmv("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::triangular_dots_order(band, w.k, true, false);
-     }},
+     kernel_path::band_dots},
     {"stbmv/LN", form::lower_band, false, true,
      [](workload& w) {
        kernels.stbmv("L", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::window_order(band, w.k, false, false);
-     }},
+     kernel_path::band_window},
     {"stbmv/LT", form::lower_band, false, true,
      [](workload& w) {
        kernels.stbmv("L", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::triangular_dots_order(band, w.k, false, false);
-     }},
+     kernel_path::band_dots},
     {"stpmv/UN", form::packed, false, true,
      [](workload& w) {
        kernels.stpmv("U", "N", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
@@ -283,36 +278,28 @@ const kernel_case kernel_cases[] = {
        kernels.stbsv("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::window_order(band, w.k, true, true);
-     },
+     kernel_path::band_window,
      true},
     {"stbsv/UT", form::upper_band, false, true,
      [](workload& w) {
        kernels.stbsv("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::triangular_dots_order(band, w.k, true, true);
-     },
+     kernel_path::band_dots,
      true},
     {"stbsv/LN", form::lower_band, false, true,
      [](workload& w) {
        kernels.stbsv("L", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::window_order(band, w.k, false, true);
-     },
+     kernel_path::band_window,
      true},
     {"stbsv/LT", form::lower_band, false, true,
      [](workload& w) {
        kernels.stbsv("L", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     [](const kestrun::bench::band_array& band, const workload& w) {
-       return kestrun::bench::triangular_dots_order(band, w.k, false, true);
-     },
+     kernel_path::band_dots,
      true},
     {"stpsv/UN", form::packed, false, true,
      [](workload& w) {
@@ -352,36 +339,51 @@ std::size_t counted_bytes(const kernel_case& c, int n) {
   return touched_elements(c.storage, n) * sizeof(float) * (c.update ? 2 : 1);
 }
 
-// Seconds per call of what bounds a band form: its access-order pass and,
-// for a solve, the chain of its multipliers (infinite where not measured).
-struct bound_seconds {
-  double order = std::numeric_limits<double>::infinity();
-  double chain = std::numeric_limits<double>::infinity();
-};
-
-// The bounds measured once more, each kept at its fastest: the baselines,
-// like the read loop, are measured just before and just after the kernel.
-void measure_bounds(const kernel_case& c, const workload& w, std::size_t bytes,
-                    bound_seconds& bounds) {
+// Seconds per call of the chain of a solve's multipliers, measured once
+// more and kept at its fastest: the baseline, like the read loop, is measured
+// just before and just after the kernel.
+void measure_chain(const workload& w, std::size_t bytes, double& chain) {
   using namespace kestrun::bench;
   const int passes = std::max<int>(3, static_cast<int>((std::size_t{256} << 20) / bytes));
-  if (c.access_order != nullptr && eight_lane_orders_available()) {
-    const band_array band{w.a.data(), w.n, w.lda};
-    bounds.order = std::min(bounds.order, fastest_pass_seconds(passes, [&] {
-                              benchmark::DoNotOptimize(c.access_order(band, w));
-                            }));
+  // The multiplier chain of a solve with unit diagonal elements and
+  // off-diagonal elements of the band's size.
+  std::vector<float> x = w.x_start;
+  const float off_diagonal = w.a[1];
+  const float diagonal = 1.0f;
+  chain = std::min(chain, fastest_pass_seconds(passes, [&] {
+                     benchmark::DoNotOptimize(solve_chain(x.data(), w.n, off_diagonal, diagonal));
+                   }));
+}
+
+// The plan's path for the case's call (the kernel and options from its
+// name, "stbsv/UT"), or nothing for the updates, which have no plan.
+std::optional<kernel_path> planned_path(const kernel_case& c, const workload& w) {
+  using namespace kestrun::level2::internal;
+  using kestrun::level2::storage_form;
+  const std::string name = c.name;
+  const std::string kernel = name.substr(0, name.find('/'));
+  const std::string options = name.find('/') == std::string::npos ? "" : name.substr(name.find('/') + 1);
+  const storage_form storage = c.storage == form::packed ? storage_form::packed
+                               : c.storage == form::full || c.storage == form::full_triangle
+                                   ? storage_form::full
+                                   : storage_form::band;
+  const bool banded = storage == storage_form::band;
+  if (kernel == "sgemv" || kernel == "sgbmv") {
+    return general_plan({storage, options == "T", w.n, w.n, banded ? w.kl : 0, banded ? w.ku : 0,
+                         1, 1})
+        .path;
   }
-  if (c.chained) {
-    // The multiplier chain of a solve with unit diagonal elements and
-    // off-diagonal elements of the band's size.
-    std::vector<float> x = w.x_start;
-    const float off_diagonal = w.a[1];
-    const float diagonal = 1.0f;
-    bounds.chain =
-        std::min(bounds.chain, fastest_pass_seconds(passes, [&] {
-                   benchmark::DoNotOptimize(solve_chain(x.data(), w.n, off_diagonal, diagonal));
-                 }));
+  if (kernel == "ssymv" || kernel == "ssbmv" || kernel == "sspmv") {
+    return symmetric_plan({storage, options == "U", w.n, w.k, 1, 1}).path;
   }
+  if (kernel.size() == 5 && kernel[0] == 's' && kernel[1] == 't') {
+    const triangular_operation operation =
+        kernel[3] == 's' ? triangular_operation::solve : triangular_operation::product;
+    return triangular_plan({storage, operation, {options[0] == 'U', options[1] == 'T', false},
+                            w.n, w.k, 1})
+        .path;
+  }
+  return std::nullopt;
 }
 
 void run_kernel(benchmark::State& state, const kernel_case* c) {
@@ -389,8 +391,23 @@ void run_kernel(benchmark::State& state, const kernel_case* c) {
   workload w = make_workload(c->storage, n);
   const std::size_t bytes = counted_bytes(*c, n);
   const double read_rate_before = read_loop_bytes_per_second(bytes);
-  bound_seconds bounds;
-  measure_bounds(*c, w, bytes, bounds);
+  const std::optional<kernel_path> planned = planned_path(*c, w);
+  const kernel_path measured = kestrun::level2::internal::eight_lanes_available()
+                                   ? c->eight_lane_path
+                                   : kernel_path::four_lanes;
+  if (planned && *planned != measured) {
+    state.SkipWithError((std::string("the plan chooses ") + path_name(*planned) + ", not " +
+                         path_name(measured))
+                            .c_str());
+    return;
+  }
+  if (planned) {
+    state.SetLabel(path_name(*planned));
+  }
+  double chain = std::numeric_limits<double>::infinity();
+  if (c->chained) {
+    measure_chain(w, bytes, chain);
+  }
 
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -407,40 +424,55 @@ void run_kernel(benchmark::State& state, const kernel_case* c) {
   // The machine is shared: the faster of the read loops measured just before
   // and just after the kernel is the baseline, so that the ratio errs low.
   const double read_rate = std::max(read_rate_before, read_loop_bytes_per_second(bytes));
-  measure_bounds(*c, w, bytes, bounds);
+  if (c->chained) {
+    measure_chain(w, bytes, chain);
+  }
 
   const double total = static_cast<double>(bytes) * static_cast<double>(state.iterations());
   state.counters["matrix_bytes/s"] = benchmark::Counter(total, benchmark::Counter::kIsRate);
   state.counters["read_bytes/s"] = read_rate;
   state.counters["ratio"] = total / seconds / read_rate;
-  // Each bound as the read loop's ratio of a kernel running at its speed,
-  // and the kernel's speed as a fraction of it (near 1: the kernel runs at
-  // its bound).
+  // The chain as the read loop's ratio of a kernel running at its speed, and
+  // the kernel's speed as a fraction of it (near 1: the kernel runs at its
+  // chain's pace).
   const double call_seconds = seconds / static_cast<double>(state.iterations());
-  if (bounds.order < std::numeric_limits<double>::infinity()) {
-    state.counters["order_ratio"] = static_cast<double>(bytes) / bounds.order / read_rate;
-    state.counters["kernel/order"] = bounds.order / call_seconds;
-  }
-  if (bounds.chain < std::numeric_limits<double>::infinity()) {
-    state.counters["chain_ratio"] = static_cast<double>(bytes) / bounds.chain / read_rate;
-    state.counters["kernel/chain"] = bounds.chain / call_seconds;
-    state.counters["chain_ns/column"] = bounds.chain / n * 1e9;
+  if (chain < std::numeric_limits<double>::infinity()) {
+    state.counters["chain_ratio"] = static_cast<double>(bytes) / chain / read_rate;
+    state.counters["kernel/chain"] = chain / call_seconds;
+    state.counters["chain_ns/column"] = chain / n * 1e9;
     state.counters["kernel_ns/column"] = call_seconds / n * 1e9;
   }
 }
 
-const bool registered = [] {
+void register_kernels(bool smoke) {
   for (const kernel_case& c : kernel_cases) {
+    const bool banded = c.storage == form::general_band || c.storage == form::upper_band ||
+                        c.storage == form::lower_band;
     benchmark::internal::Benchmark* b =
-        benchmark::RegisterBenchmark(c.name, run_kernel, &c)->Arg(64)->Arg(4096)->UseRealTime();
-    if (c.storage == form::general_band || c.storage == form::upper_band ||
-        c.storage == form::lower_band) {
-      b->Arg(1 << 20);
+        benchmark::RegisterBenchmark(c.name, run_kernel, &c)->UseRealTime();
+    if (smoke) {
+      b->Arg(64)->Iterations(1);
+      if (banded) {
+        b->Arg(4096);
+      }
+    } else {
+      b->Arg(64)->Arg(4096);
+      if (banded) {
+        b->Arg(1 << 20);
+      }
     }
   }
-  return true;
-}();
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  register_kernels(kestrun::bench::take_smoke_option(argc, argv));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -43,7 +43,7 @@ KESTRUN_EIGHT_LANES inline void add_steps(f32x8 (&sums)[blocks], const float* (&
       if (may_skip && is_zero(*x_c)) {
         continue;
       }
-      f32x8 scale = broadcast8(*x_c);
+      f32x8 scale = broadcast8_from(x_c);
       if constexpr (scaled) {
         scale = mul8(alphas, scale);
       }

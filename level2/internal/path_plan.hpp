@@ -35,7 +35,7 @@ enum class kernel_path {
   four_lanes,   // unit increments: column sweeps and chains of f32x4
   band_rows,    // by rows: sgbmv "N", ssbmv "U", stbmv "U","N" (band_rows_wide.hpp)
   band_dots,    // dot chains of band columns: sgbmv "T", stbmv and stbsv "T"
-  band_dot_sweeps,  // sgbmv "T": the four-lane dot sweeps, eight-lane dots inside
+  band_dot_sweeps,  // sgbmv "T", ssbmv: the four-lane sweeps, their band dots in eight lanes
   band_tiles,   // 8x8 tiles: ssbmv "L" (symmetric_band_tiles.hpp)
   band_window,  // the column window: sgbmv "N", ssbmv, stbmv and stbsv "N"
 };
@@ -184,8 +184,9 @@ inline bool accepts(const symmetric_call& c, kernel_path path) {
     case kernel_path::band_rows:
       return band && c.upper;
     case kernel_path::band_dots:
-    case kernel_path::band_dot_sweeps:
       return false;
+    case kernel_path::band_dot_sweeps:
+      return band;
     case kernel_path::band_tiles:
       return band && !c.upper;
     case kernel_path::band_window:
@@ -272,6 +273,10 @@ inline path_plan symmetric_plan(const symmetric_call& c) {
         if (c.k >= lower_tiles_fewest_off_diagonals) {
           return plan_of(kernel_path::band_tiles);
         }
+      }
+      // The sweeps' band dots need bands of a sweep's width at least.
+      if (c.k >= columns_per_sweep) {
+        return plan_of(kernel_path::band_dot_sweeps);
       }
     }
     return plan_of(kernel_path::four_lanes);

@@ -28,8 +28,8 @@ inline constexpr index band_walk_columns_most = 256;
 // The same for the triangular kernels (k + 1), which do less work per
 // element; set by: band widths.
 inline constexpr index triangular_band_walk_columns_most = 384;
-// sgbmv "T" on wider bands takes the dot sweeps: the four-lane dot form
-// whose interior sweeps take their dots in one eight-lane vector.
+// sgbmv "T" and ssbmv on wider bands take the dot sweeps: the four-lane
+// sweeps whose band dots of eight columns go in one eight-lane vector.
 
 // Built by Clang, or for 32-bit x86, the walks by rows and the tiles fall
 // behind the four-lane paths when their band comes from memory and has at

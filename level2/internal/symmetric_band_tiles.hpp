@@ -90,7 +90,7 @@ KESTRUN_EIGHT_LANES inline void add_tile(const general_band& band, const tile_la
   f32x8 sums = load8(y + r);
   for (int l = 0; l < eight_lanes; ++l, rows += step) {
     v[l] = masked ? masked_load8(rows, lanes->read[l]) : load8(rows);
-    const f32x8 terms = mul8(broadcast8(temp1[l]), v[l]);
+    const f32x8 terms = mul8(broadcast8_from(temp1 + l), v[l]);
     if constexpr (masked) {
       sums =
           blend(sums, add8(sums, terms), lanes->read[l]);

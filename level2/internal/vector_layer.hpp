@@ -20,7 +20,9 @@
 #ifndef KESTRUN_LEVEL2_INTERNAL_VECTOR_LAYER_HPP
 #define KESTRUN_LEVEL2_INTERNAL_VECTOR_LAYER_HPP
 
-#if defined(__x86_64__) || defined(__i386__)
+// KESTRUN_LEVEL2_PORTABLE_LANES (a build of the tests) takes the portable
+// rendering on x86 too, so that it is tested on any machine.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(KESTRUN_LEVEL2_PORTABLE_LANES)
 #define KESTRUN_LEVEL2_X86 1
 #include <immintrin.h>
 #else
@@ -77,6 +79,13 @@ KESTRUN_EIGHT_LANES inline void store8(float* to, f32x8 from) { _mm256_storeu_ps
 KESTRUN_EIGHT_LANES inline f32x8 zero8() { return _mm256_setzero_ps(); }
 
 KESTRUN_EIGHT_LANES inline f32x8 broadcast8(float value) { return _mm256_set1_ps(value); }
+
+// *from in every lane, loaded from memory: where *from was just stored as
+// part of a vector, broadcast8(*from) may become lane shuffles of that
+// vector, slower than this load.
+KESTRUN_EIGHT_LANES inline f32x8 broadcast8_from(const float* from) {
+  return _mm256_broadcast_ss(from);
+}
 
 // a + b, a - b and a * b, lane by lane.
 KESTRUN_EIGHT_LANES inline f32x8 add8(f32x8 a, f32x8 b) { return _mm256_add_ps(a, b); }
@@ -198,6 +207,8 @@ inline f32x8 zero8() { return f32x8{}; }
 inline f32x8 broadcast8(float value) {
   return f32x8{value, value, value, value, value, value, value, value};
 }
+
+inline f32x8 broadcast8_from(const float* from) { return broadcast8(*from); }
 
 inline f32x8 add8(f32x8 a, f32x8 b) { return a + b; }
 inline f32x8 sub8(f32x8 a, f32x8 b) { return a - b; }

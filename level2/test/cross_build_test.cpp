@@ -56,6 +56,8 @@ const kernel_grid* grid_of(std::string_view kernel) {
   return nullptr;
 }
 
+void PrintTo(const recorded_hash& recorded, std::ostream* out) { *out << recorded.kernel; }
+
 class CrossBuild : public testing::TestWithParam<recorded_hash> {};
 
 TEST_P(CrossBuild, GridHashEqualsRecordedValue) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct kernel_grid {
   // of kernel_grids(), the kernel's and the grid's for the others.
   const char* name;
 };
+
+// A grid in test messages: its name.
+inline void PrintTo(const kernel_grid& grid, std::ostream* out) { *out << grid.name; }
 
 // Every kernel's grid, in the order of the kernel list.
 std::span<const kernel_grid> kernel_grids();

@@ -23,10 +23,27 @@ namespace {
 
 using internal::kernel_path;
 
-// Band widths (off-diagonals: k, or kl + ku): every threshold of
-// path_thresholds.hpp and both sides of it.
-constexpr int band_widths[] = {0,  1,  2,  3,  4,  5,   6,   7,   8,   9,   15,  16,
-                               31, 32, 63, 64, 65, 128, 255, 256, 257, 383, 384, 385};
+// Band widths (off-diagonals: k, or kl + ku): the narrow ones, a few inside
+// the window's range, and every band threshold of path_thresholds.hpp with
+// both its sides.
+std::vector<int> band_widths() {
+  std::vector<int> widths = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 31, 32, 128};
+  for (const internal::index threshold :
+       {internal::window_off_diagonals_fewest, internal::window_off_diagonals_most,
+        internal::band_walk_columns_most - 1, internal::triangular_band_walk_columns_most - 1,
+        internal::walk_from_memory_off_diagonals_fewest,
+        internal::upper_product_rows_fewest_off_diagonals,
+        internal::lower_tiles_fewest_off_diagonals}) {
+    for (const internal::index k : {threshold - 1, threshold, threshold + 1}) {
+      if (k >= 0) {
+        widths.push_back(static_cast<int>(k));
+      }
+    }
+  }
+  std::sort(widths.begin(), widths.end());
+  widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+  return widths;
+}
 
 // The forced path for the lifetime of the object (the plan takes it wherever
 // it accepts the call, and its own choice elsewhere).
@@ -292,7 +309,7 @@ std::vector<kernel_cases> all_kernels() {
       {"sgbmv", true, with({p::band_rows, p::band_dots, p::band_dot_sweeps, p::band_window}),
        [](int k, grid_values v, p path) { return general_cases(true, k, v, path); }},
       {"ssymv", false, common, symmetric(storage_form::full)},
-      {"ssbmv", true, with({p::band_rows, p::band_tiles, p::band_window}),
+      {"ssbmv", true, with({p::band_rows, p::band_dot_sweeps, p::band_tiles, p::band_window}),
        symmetric(storage_form::band)},
       {"sspmv", false, common, symmetric(storage_form::packed)},
       {"strmv", false, common, triangular(storage_form::full, false)},
@@ -320,6 +337,10 @@ std::vector<kernel_and_path> every_kernel_and_path() {
   return all;
 }
 
+void PrintTo(const kernel_and_path& p, std::ostream* out) {
+  *out << p.kernel.kernel << ", " << internal::path_name(p.path);
+}
+
 class ForcedPaths : public testing::TestWithParam<kernel_and_path> {};
 
 TEST_P(ForcedPaths, StoreWhatThePlainLoopsStore) {
@@ -327,9 +348,7 @@ TEST_P(ForcedPaths, StoreWhatThePlainLoopsStore) {
     GTEST_SKIP() << "x87 excess precision: only error bounds hold in this build";
   }
   const kernel_and_path& param = GetParam();
-  const std::vector<int> widths =
-      param.kernel.banded ? std::vector<int>(std::begin(band_widths), std::end(band_widths))
-                          : std::vector<int>{0};
+  const std::vector<int> widths = param.kernel.banded ? band_widths() : std::vector<int>{0};
   std::ostringstream ran;
   int calls = 0;
   for (const int k : widths) {

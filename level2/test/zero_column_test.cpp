@@ -74,9 +74,13 @@ void expect_plain_results(bool solve, const band_case& c, const float* a,
   for (const tested_set& tested : tested_sets()) {
     const band_kernel under_test = solve ? tested.set.stbsv : tested.set.stbmv;
     ASSERT_NE(under_test, nullptr) << tested.name;
-    const long at = first_difference(expected, called(under_test, c, a, x));
-    EXPECT_LT(at, 0) << tested.name << ": " << describe(kernel, c) << " differs at x element "
-                     << at;
+    const std::vector<float> result = called(under_test, c, a, x);
+    // The x87 build reads and skips as the others do, but rounds otherwise.
+    if (floats_are_single_precision()) {
+      const long at = first_difference(expected, result);
+      EXPECT_LT(at, 0) << tested.name << ": " << describe(kernel, c) << " differs at x element "
+                       << at;
+    }
   }
 }
 
@@ -206,11 +210,9 @@ class guarded_band {
 
 // The products' "N" forms read nothing of a column whose x element is zero,
 // over the band widths of every path (by columns, by rows, the window, the
-// widest walks and beyond), both diagonals, one column in three skipped.
+// widest walks and beyond), both diagonals, one column in three skipped; in
+// every build (the x87 one compares no values).
 TEST(ZeroColumns, ProductsReadNothingOfASkippedColumn) {
-  if (!floats_are_single_precision()) {
-    GTEST_SKIP() << "x87 excess precision: only error bounds hold in this build";
-  }
   test_random random(42);
   for (const char* uplo : {"U", "L"}) {
     for (const char* diag : {"N", "U"}) {
@@ -233,9 +235,6 @@ TEST(ZeroColumns, ProductsReadNothingOfASkippedColumn) {
 
 // The example that crashed: n = 2, k = 1, "U", the first column unreadable.
 TEST(ZeroColumns, SmallestUpperProductReadsNothingOfItsSkippedColumn) {
-  if (!floats_are_single_precision()) {
-    GTEST_SKIP() << "x87 excess precision: only error bounds hold in this build";
-  }
   test_random random(43);
   const std::vector<float> x = {0.0f, 1.0f};
   band_case c{"U", 2, 1, 1024};
