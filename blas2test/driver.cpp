@@ -2,11 +2,12 @@
 // dispatch of the sixteen lines to the five checkers, and the close-down.
 #include "blas2test/driver.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,14 +65,14 @@ struct subprogram_entry {
   int number = 0;
 };
 
-// Where the run stands: the unit table nunit (names file, snapshot, summary),
+// Where the run stands: the unit table (names file, snapshot, summary),
 // the three file names, the subprogram table and the stop-on-failure flag.
 class conformance_run {
  public:
   conformance_run(file_units& files, const kernel_set& kernels, const run_options& options)
       : files_(files), kernels_(kernels), options_(options) {}
 
-  void run() {
+  run_result run() {
     try {
       run_steps();
     } catch (const write_failed& failure) {
@@ -79,23 +80,34 @@ class conformance_run {
     } catch (const record_too_long& failure) {
       end_with(driver_diagnostic::record_too_long, failure.unit());
     }
-    if (checkers_started_ && !options_.junit_path.empty()) {
+    if (junit_wanted_) {
       write_junit_report();
     }
+    run_result result;
+    if (ended_early_) {
+      result.how = run_result::outcome::ended_early;
+      result.reason = *ended_early_;
+    } else if (std::any_of(reports_.begin(), reports_.end(),
+                           [](const line_report& line) { return line.tested && line.failed; })) {
+      result.how = run_result::outcome::kernel_failed;
+    }
+    return result;
   }
 
  private:
   void run_steps() {
     if (!dot_products_agree()) {
-      driver_message(1);
+      driver_message(message::dot_products_disagree);
       return;
     }
     const int bits = precision_bits();
-    driver_message(6);
+    bits_ = bits;
+    driver_message(message::prompt);
     if (!read_control_input() || !open_names_file() || !read_subprogram_table() ||
         !read_file_lines() || !open_summary_file()) {
       return;
     }
+    begin_junit_report();
     checkers_started_ = true;
     run_started_ = clock_type::now();
     if (dispatch(bits)) {
@@ -104,29 +116,45 @@ class conformance_run {
   }
 
   // The driver message step: messages go to the summary file once its unit is known.
-  void driver_message(int number) {
-    if (nunit_[2] > 0) {
-      int ignored = 0;
-      sopen(files_, nunit_[2], summary_name_, 3, ignored);
+  void driver_message(message which) {
+    if (which != message::prompt) {
+      note_early_end(std::string(message_text(which)));
     }
-    smessg(files_, nunit_, 3, number);
+    if (summary_unit_ > 0) {
+      files_.open(summary_unit_, summary_name_, file_status::unknown);
+    }
+    smessg(files_, summary_unit_, which);
   }
 
   void diagnose(driver_diagnostic diagnostic, int value) {
-    files_.write_line(standard_output_unit, diagnostic_text(diagnostic, value));
+    const std::string text = diagnostic_text(diagnostic, value);
+    note_early_end(text);
+    files_.write_line(standard_output_unit, text);
+  }
+
+  // The first reason the run ends early is the one told.
+  void note_early_end(std::string reason) {
+    if (!ended_early_) {
+      const std::size_t first = reason.find_first_not_of(' ');
+      ended_early_ = first == std::string::npos ? reason : reason.substr(first);
+    }
   }
 
   bool read_control_input() {
     const std::optional<std::string> first_line = files_.read_line(standard_input_unit);
     if (!first_line) {
-      driver_message(2);
+      driver_message(message::input_ended);
       return false;
     }
     names_name_ = fixed_text(*first_line, 1, file_name_length);
+    if (!file_units::pathable(names_name_)) {
+      diagnose(driver_diagnostic::names_name_not_pathable, 0);
+      return false;
+    }
     for (;;) {
       const std::optional<std::string> line = files_.read_line(standard_input_unit);
       if (!line) {
-        driver_message(2);
+        driver_message(message::input_ended);
         return false;
       }
       const std::optional<std::string_view> item = first_item(*line);
@@ -138,16 +166,14 @@ class conformance_run {
         diagnose(driver_diagnostic::unit_not_integer, 0);
         return false;
       }
-      nunit_[0] = *unit;
+      names_unit_ = *unit;
       return true;
     }
   }
 
   bool open_names_file() {
-    int error = 0;
-    sopen(files_, nunit_[0], names_name_, 1, error);
-    if (error != 0) {
-      driver_message(3);
+    if (!files_.open(names_unit_, names_name_, file_status::old_file)) {
+      driver_message(message::names_file_missing);
       return false;
     }
     return true;
@@ -155,9 +181,9 @@ class conformance_run {
 
   bool read_subprogram_table() {
     for (int k = 1; k <= subprogram_count; ++k) {
-      const std::optional<std::string> line = files_.read_line(nunit_[0]);
+      const std::optional<std::string> line = files_.read_line(names_unit_);
       if (!line) {
-        driver_message(4);
+        driver_message(message::names_file_short);
         return false;
       }
       const std::optional<int> number = fixed_integer(*line, 13, 15);
@@ -174,9 +200,9 @@ class conformance_run {
   bool read_file_lines() {
     std::optional<std::string> line;
     const auto next_line = [&] {
-      line = files_.read_line(nunit_[0]);
+      line = files_.read_line(names_unit_);
       if (!line) {
-        driver_message(5);
+        driver_message(message::file_lines_short);
       }
       return line.has_value();
     };
@@ -197,11 +223,11 @@ class conformance_run {
       return false;
     }
     snapshot_name_ = fixed_text(*line, 7, 6 + file_name_length);
-    if (!read_unit(18, nunit_[1]) || !next_line()) {
+    if (!read_unit(18, snapshot_unit_) || !next_line()) {
       return false;
     }
     summary_name_ = fixed_text(*line, 7, 6 + file_name_length);
-    if (!read_unit(20, nunit_[2]) || !files_are_distinct() || !next_line()) {
+    if (!read_unit(20, summary_unit_) || !files_are_distinct() || !next_line()) {
       return false;
     }
     const std::optional<bool> flag = fixed_flag(*line, 15);
@@ -218,7 +244,20 @@ class conformance_run {
   // summary file. Checked as soon as the names are known, before any of the
   // files is written (message 5 may go to the summary file) or deleted.
   bool files_are_distinct() {
-    const bool snapshot_used = nunit_[1] > 0;
+    const bool snapshot_used = snapshot_unit_ > 0;
+    if (snapshot_used && !file_units::pathable(snapshot_name_)) {
+      diagnose(driver_diagnostic::file_name_not_pathable, 17);
+      return false;
+    }
+    if (!file_units::pathable(summary_name_)) {
+      diagnose(driver_diagnostic::file_name_not_pathable, 19);
+      return false;
+    }
+    // The snapshot step would close the summary file to recreate its own.
+    if (snapshot_used && snapshot_unit_ == summary_unit_) {
+      diagnose(driver_diagnostic::snapshot_unit_is_summary_unit, 18);
+      return false;
+    }
     if (snapshot_used && files_.same_file(snapshot_name_, names_name_)) {
       diagnose(driver_diagnostic::snapshot_is_names_file, 17);
       return false;
@@ -234,13 +273,23 @@ class conformance_run {
     return true;
   }
 
+  // Opens the summary file, takes its lock, so that a second run in the same
+  // files is refused before it writes or deletes anything, and empties it, so
+  // that a run that dies leaves none of an earlier run's verdicts.
   bool open_summary_file() {
-    int error = 0;
-    sopen(files_, nunit_[2], summary_name_, 3, error);
-    if (error != 0) {
-      nunit_[2] = 0;
-      driver_message(8);
+    if (!files_.open(summary_unit_, summary_name_, file_status::unknown)) {
+      summary_unit_ = 0;
+      driver_message(message::summary_not_opened);
       return false;
+    }
+    if (!files_.lock(summary_unit_)) {
+      files_.close(summary_unit_, close_mode::keep);
+      summary_unit_ = 0;
+      diagnose(driver_diagnostic::summary_in_use, 0);
+      return false;
+    }
+    if (!files_.empty(summary_unit_)) {
+      throw write_failed(summary_unit_);
     }
     return true;
   }
@@ -269,16 +318,17 @@ class conformance_run {
     report.bits = bits;
     const clock_type::time_point start = clock_type::now();
     files_.set_line_sink(
-        nunit_[2], [&report](std::string_view line) { (report.records += line) += '\n'; }, true);
-    const auto call_checker = [&](float& grade, bool& failed) {
+        summary_unit_, [&report](std::string_view line) { (report.records += line) += '\n'; },
+        true);
+    const auto call_checker = [&] {
       checker_context context{files_, kernels_, options_.thorough};
-      checker_of_line[k - 1](context, number, entry.name, bits, snapshot_name_,
-                             {nunit_[1], nunit_[2]}, grade, failed);
+      return checker_of_line[k - 1](
+          context, {number, entry.name, bits, snapshot_name_, snapshot_unit_, summary_unit_});
     };
     try {
       if (options_.isolate && number > 0) {
         const isolated_outcome outcome =
-            run_isolated(files_, nunit_[2], options_.seconds, call_checker);
+            run_isolated(files_, summary_unit_, options_.seconds, call_checker);
         report.grade = outcome.grade;
         report.failed = outcome.failed;
         if (outcome.how != isolated_outcome::ending::returned) {
@@ -286,14 +336,21 @@ class conformance_run {
           report_abnormal_end(number, entry.name, outcome);
         }
       } else {
-        call_checker(report.grade, report.failed);
+        const checker_verdict verdict = call_checker();
+        report.grade = verdict.grade;
+        report.failed = verdict.failed;
       }
+    } catch (const write_failed& failure) {
+      files_.set_line_sink(summary_unit_, {}, true);
+      report.seconds = seconds_since(start);
+      report.error = diagnostic_text(driver_diagnostic::write_failed, failure.unit()).substr(1);
+      throw;
     } catch (...) {
-      files_.set_line_sink(nunit_[2], {}, true);
+      files_.set_line_sink(summary_unit_, {}, true);
       report.seconds = seconds_since(start);
       throw;
     }
-    files_.set_line_sink(nunit_[2], {}, true);
+    files_.set_line_sink(summary_unit_, {}, true);
     report.seconds = seconds_since(start);
     return report.failed;
   }
@@ -302,8 +359,9 @@ class conformance_run {
   // saying how it ended.
   void report_abnormal_end(int number, std::string_view name, const isolated_outcome& outcome) {
     const std::string subprogram = internal::name_field(name);
-    files_.write_line(nunit_[2], internal::concatenate({" ", internal::integer_field(number, 2),
-                                                        " SUBPROGRAM ", subprogram, "  FAILED."}));
+    files_.write_line(summary_unit_,
+                      internal::concatenate({" ", internal::integer_field(number, 2),
+                                             " SUBPROGRAM ", subprogram, "  FAILED."}));
     std::string how;
     switch (outcome.how) {
       case isolated_outcome::ending::signalled:
@@ -315,56 +373,82 @@ class conformance_run {
         break;
       case isolated_outcome::ending::timed_out:
         how = "HAD NOT RETURNED AFTER " + std::to_string(options_.seconds) +
-              " SECONDS AND WAS ENDED.";
+              (options_.seconds == 1 ? " SECOND" : " SECONDS") + " AND WAS ENDED.";
         break;
       case isolated_outcome::ending::returned:
         break;
     }
-    files_.write_line(nunit_[2], internal::concatenate({" SUBPROGRAM ", subprogram, " ", how}));
+    files_.write_line(summary_unit_, internal::concatenate({" SUBPROGRAM ", subprogram, " ", how}));
   }
 
-  // Writes the report, unless its file is one of the run's own files, which
-  // it would replace.
-  void write_junit_report() {
+  // Whether the report's file is one of the run's own files, which it would
+  // replace.
+  bool junit_is_own_file() const {
     const std::string& path = options_.junit_path;
-    const bool own_file = files_.same_file(path, names_name_) ||
-                          files_.same_file(path, summary_name_) ||
-                          (nunit_[1] > 0 && files_.same_file(path, snapshot_name_));
+    return files_.same_file(path, names_name_) || files_.same_file(path, summary_name_) ||
+           (snapshot_unit_ > 0 && files_.same_file(path, snapshot_name_));
+  }
+
+  // Before any line is graded, the report's file is replaced by a report of
+  // a run in progress (or, when that cannot be written, deleted), so that a
+  // run that dies leaves no earlier run's report in place; a file of the run
+  // is refused with a line on standard output.
+  void begin_junit_report() {
+    if (options_.junit_path.empty()) {
+      return;
+    }
+    if (junit_is_own_file()) {
+      note_early_end("THE JUNIT REPORT IS NOT WRITTEN: " + options_.junit_path +
+                     " IS A FILE OF THE RUN.");
+      tell_on_standard_output(" THE JUNIT REPORT IS NOT WRITTEN: " + options_.junit_path +
+                              " IS A FILE OF THE RUN.");
+      return;
+    }
+    junit_wanted_ = true;
+    if (!files_.replace(options_.junit_path, junit_in_progress_xml())) {
+      // No earlier report may stay in its place.
+      files_.remove_regular(options_.junit_path);
+      junit_wanted_ = false;
+      tell_junit_write_failure();
+    }
+  }
+
+  // The report of the run, in place of the report of a run in progress.
+  void write_junit_report() {
     while (reports_.size() < subprogram_count) {
       line_report& line = reports_.emplace_back();
       line.kernel = kernel_of_line[reports_.size() - 1];
       line.name = printed_name(table_[reports_.size() - 1].name);
       line.tested = false;
       line.reached = false;
+      line.bits = bits_;
     }
-    bool written = false;
-    if (!own_file) {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out << junit_xml(reports_, seconds_since(run_started_));
-      out.close();
-      written = static_cast<bool>(out);
+    if (!files_.replace(options_.junit_path, junit_xml(reports_, seconds_since(run_started_)))) {
+      tell_junit_write_failure();
     }
-    if (written) {
-      return;
-    }
+  }
+
+  void tell_junit_write_failure() {
+    const std::string text = "THE JUNIT REPORT CANNOT BE WRITTEN TO " + options_.junit_path + ".";
+    note_early_end(text);
+    tell_on_standard_output(" " + text);
+  }
+
+  void tell_on_standard_output(const std::string& line) {
     try {
-      files_.write_line(standard_output_unit,
-                        own_file
-                            ? " THE JUNIT REPORT IS NOT WRITTEN: " + path + " IS A FILE OF THE RUN."
-                            : " THE JUNIT REPORT CANNOT BE WRITTEN TO " + path + ".");
+      files_.write_line(standard_output_unit, line);
     } catch (const write_failed&) {
       // Standard output is gone too; nothing more can be said.
     }
   }
 
   void close_down() {
-    if (nunit_[1] > 0) {
-      int ignored = 0;
-      sopen(files_, nunit_[1], snapshot_name_, 1, ignored);
-      files_.close(nunit_[1], close_mode::remove);
+    if (snapshot_unit_ > 0) {
+      files_.open(snapshot_unit_, snapshot_name_, file_status::old_file);
+      files_.close(snapshot_unit_, close_mode::remove);
     }
-    if (nunit_[2] > 0) {
-      files_.close(nunit_[2], close_mode::keep);
+    if (summary_unit_ > 0) {
+      files_.close(summary_unit_, close_mode::keep);
     }
   }
 
@@ -374,6 +458,7 @@ class conformance_run {
   // itself fails, nothing more is said.
   void report_write_failure(int unit) {
     if (unit == standard_output_unit) {
+      note_early_end("STANDARD OUTPUT CANNOT BE WRITTEN.");
       end_with_close_down();
     } else {
       end_with(driver_diagnostic::write_failed, unit);
@@ -382,6 +467,7 @@ class conformance_run {
 
   // Ends the run with one of the driver's diagnostics on standard output.
   void end_with(driver_diagnostic diagnostic, int value) {
+    note_early_end(diagnostic_text(diagnostic, value));
     try {
       diagnose(diagnostic, value);
     } catch (const write_failed&) {
@@ -401,13 +487,20 @@ class conformance_run {
   const run_options& options_;
   std::vector<line_report> reports_;
   clock_type::time_point run_started_;
-  std::array<int, 3> nunit_{};
+  // The unit table: the names file's unit (from standard input), the
+  // snapshot file's (line 18) and the summary file's (line 20).
+  int names_unit_ = 0;
+  int snapshot_unit_ = 0;
+  int summary_unit_ = 0;
   std::string names_name_;
   std::string snapshot_name_;
   std::string summary_name_;
   std::array<subprogram_entry, subprogram_count> table_{};
   bool stop_on_failure_ = false;
   bool checkers_started_ = false;
+  bool junit_wanted_ = false;
+  int bits_ = 0;
+  std::optional<std::string> ended_early_;
 };
 
 }  // namespace
@@ -434,6 +527,14 @@ std::string diagnostic_text(driver_diagnostic diagnostic, int value) {
       return about_names_line("THE SNAP-SHOT FILE IS THE SUMMARY FILE.");
     case driver_diagnostic::summary_is_names_file:
       return about_names_line("THE SUMMARY FILE IS THE NAMES FILE.");
+    case driver_diagnostic::names_name_not_pathable:
+      return " THE NAME OF THE NAMES FILE HOLDS A NUL BYTE.";
+    case driver_diagnostic::file_name_not_pathable:
+      return about_names_line("THE FILE NAME HOLDS A NUL BYTE.");
+    case driver_diagnostic::snapshot_unit_is_summary_unit:
+      return about_names_line("THE SNAP-SHOT UNIT IS THE SUMMARY UNIT.");
+    case driver_diagnostic::summary_in_use:
+      return " THE SUMMARY FILE IS IN USE BY ANOTHER RUN.  THE RUN ENDS HERE.";
     case driver_diagnostic::write_failed:
       std::snprintf(line, sizeof line,
                     " A RECORD CANNOT BE WRITTEN ON UNIT %d.  THE RUN ENDS HERE.", value);
@@ -479,9 +580,9 @@ bool dot_products_agree() {
   return lse(dot.data(), form.data(), count, 1, count);
 }
 
-void run_conformance_test(file_units& files, const kernel_set& kernels,
-                          const run_options& options) {
-  conformance_run(files, kernels, options).run();
+run_result run_conformance_test(file_units& files, const kernel_set& kernels,
+                                const run_options& options) {
+  return conformance_run(files, kernels, options).run();
 }
 
 }  // namespace kestrun::blas2test

@@ -19,8 +19,9 @@ struct run_options {
   int seconds = 60;
   // --thorough: each checker runs its further grid after its fixed grid.
   bool thorough = false;
-  // --junit FILE: a JUnit XML report of the run's lines is written to FILE
-  // once the checkers have started (empty: none).
+  // --junit FILE: a JUnit XML report of the run's lines replaces FILE once
+  // the checkers have started, first as a report of a run in progress, then,
+  // at the run's end, as its report (empty: none).
   std::string junit_path;
 };
 
@@ -34,23 +35,39 @@ struct run_options {
 // failure when the stop-on-failure flag is T, after the close-down, and after
 // one of the driver's own one-line diagnostics on standard output (see
 // driver_diagnostic below). Nothing is thrown.
-void run_conformance_test(file_units& files, const kernel_set& kernels,
-                          const run_options& options = {});
+//
+// The result says how the run ended, for --exit-status: every tested line
+// passed (its grade below the precision bits, its further grid passed), a
+// line failed, or the run could not happen or ended early (a numbered message
+// other than 6 and 7, one of the driver's diagnostics, a record that cannot
+// be written, the JUnit report that cannot be written), with one line saying
+// why.
+struct run_result {
+  enum class outcome { passed, kernel_failed, ended_early };
+  outcome how = outcome::passed;
+  std::string reason;  // for ended_early
+};
+run_result run_conformance_test(file_units& files, const kernel_set& kernels,
+                                const run_options& options = {});
 
 // The driver's own diagnostics, for input that no numbered message covers, for
 // file names that would make the run destroy one of its own files, and for a
 // record that cannot be written or is too long to read. Each is one line on
 // standard output.
 enum class driver_diagnostic {
-  unit_not_integer,          // the names-file unit on standard input
-  number_not_integer,        // columns 13-15 of names-file lines 1 to 16
-  unit_field_not_integer,    // columns 13-15 of names-file lines 18 and 20
-  flag_not_logical,          // column 15 of names-file line 21
-  snapshot_is_names_file,    // line 17 names the names file (snapshot unit positive)
-  snapshot_is_summary_file,  // line 17 names the summary file (snapshot unit positive)
-  summary_is_names_file,     // line 19 names the names file
-  write_failed,              // a record could not be written on a unit
-  record_too_long,           // a record read is longer than longest_record
+  unit_not_integer,               // the names-file unit on standard input
+  number_not_integer,             // columns 13-15 of names-file lines 1 to 16
+  unit_field_not_integer,         // columns 13-15 of names-file lines 18 and 20
+  flag_not_logical,               // column 15 of names-file line 21
+  snapshot_is_names_file,         // line 17 names the names file (snapshot unit positive)
+  snapshot_is_summary_file,       // line 17 names the summary file (snapshot unit positive)
+  summary_is_names_file,          // line 19 names the names file
+  names_name_not_pathable,        // the names-file name holds a NUL byte
+  file_name_not_pathable,         // the name on line 17 (snapshot unit positive) or 19 holds one
+  snapshot_unit_is_summary_unit,  // line 18 gives the summary unit (positive)
+  summary_in_use,                 // another run holds the summary file's lock
+  write_failed,                   // a record could not be written on a unit
+  record_too_long,                // a record read is longer than longest_record
 };
 
 // The text of a diagnostic; `value` is the names-file line or the unit number.

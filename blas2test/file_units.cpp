@@ -3,6 +3,7 @@
 #include "blas2test/file_units.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,7 +141,8 @@ struct file_units::connection {
     return within_limit(record) ? read_status::record : read_status::too_long;
   }
 
-  bool write_line(std::string_view line) {
+  // Writes whole records, each with its line end, in one write.
+  bool write_records(std::string_view records) {
     if (may_hold_contents) {
       struct stat info {};
       if (::fstat(descriptor, &info) != 0) {
@@ -153,17 +155,21 @@ struct file_units::connection {
       }
       may_hold_contents = false;
     }
+    const std::size_t written = write_all(descriptor, records);
+    if (written == records.size()) {
+      return true;
+    }
+    take_back(written);
+    return false;
+  }
+
+  bool write_line(std::string_view line) {
     // Line and line end in one write, so every record reaches the file at once.
     std::string record;
     record.reserve(line.size() + 1);
     record.append(line);
     record.push_back('\n');
-    const std::size_t written = write_all(descriptor, record);
-    if (written == record.size()) {
-      return true;
-    }
-    take_back(written);
-    return false;
+    return write_records(record);
   }
 
   // Whether deleting `path` would delete the connected file, and that file is
@@ -195,8 +201,8 @@ struct file_units::connection {
     return false;
   }
 
-  // Removes the `written` bytes of a record that reached a regular file only
-  // in part, so that the file ends with its last whole record.
+  // Removes the `written` bytes of records that reached a regular file only
+  // in part, so that the file ends with the last whole record before them.
   void take_back(std::size_t written) {
     struct stat info {};
     if (written == 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -238,10 +244,16 @@ bool file_units::open(int unit, std::string_view name, file_status status) {
   }
   close(unit, close_mode::keep);
   const std::string_view trimmed = without_trailing_blanks(name);
-  if (trimmed.empty()) {
+  if (trimmed.empty() || !pathable(trimmed)) {
     return false;
   }
   const std::filesystem::path path = resolved(trimmed);
+  if (status == file_status::old_file) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      return open_fifo(unit, path);
+    }
+  }
 
   int flags = O_CLOEXEC;
   switch (status) {
@@ -275,6 +287,133 @@ bool file_units::open(int unit, std::string_view name, file_status status) {
   return true;
 }
 
+// Without O_NONBLOCK the open would wait for a writer; the descriptor reads
+// blocking afterwards, and meets the end of the file when the last writer
+// closes.
+bool file_units::open_fifo(int unit, const std::filesystem::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(descriptor);
+    return false;
+  }
+  table_.emplace(unit, std::make_unique<connection>(path, descriptor, false));
+  return true;
+}
+
+bool file_units::pathable(std::string_view name) {
+  return name.find('\0') == std::string_view::npos;
+}
+
+bool file_units::lock(int unit) {
+  const auto found = table_.find(unit);
+  return found != table_.end() && ::flock(found->second->descriptor, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool file_units::empty(int unit) {
+  const auto found = table_.find(unit);
+  if (found == table_.end()) {
+    return false;
+  }
+  connection& file = *found->second;
+  struct stat info {};
+  if (::fstat(file.descriptor, &info) != 0) {
+    return false;
+  }
+  if (S_ISREG(info.st_mode) &&
+      (::ftruncate(file.descriptor, 0) != 0 || ::lseek(file.descriptor, 0, SEEK_SET) != 0)) {
+    return false;
+  }
+  file.may_hold_contents = false;
+  return true;
+}
+
+bool file_units::regular_or_absent(std::string_view name) const {
+  const std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty() || !pathable(trimmed)) {
+    return false;
+  }
+  struct stat info {};
+  if (::stat(resolved(trimmed).c_str(), &info) != 0) {
+    return errno == ENOENT;
+  }
+  return S_ISREG(info.st_mode);
+}
+
+bool file_units::remove_regular(std::string_view name) const {
+  const std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty() || !pathable(trimmed)) {
+    return false;
+  }
+  const std::filesystem::path path = resolved(trimmed);
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(path.c_str()) == 0;
+}
+
+bool file_units::begins_with(std::string_view name, std::string_view prefix) const {
+  const std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty() || !pathable(trimmed)) {
+    return false;
+  }
+  const int descriptor = ::open(resolved(trimmed).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  struct stat info {};
+  std::string start(prefix.size(), '\0');
+  bool begins = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  std::size_t got = 0;
+  while (begins && got < start.size()) {
+    const ssize_t count = ::read(descriptor, start.data() + got, start.size() - got);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      begins = false;
+      break;
+    }
+    got += static_cast<std::size_t>(count);
+  }
+  ::close(descriptor);
+  return begins && start == prefix;
+}
+
+bool file_units::replace(std::string_view name, std::string_view contents) const {
+  const std::string_view trimmed = without_trailing_blanks(name);
+  if (trimmed.empty() || !pathable(trimmed) || !regular_or_absent(trimmed)) {
+    return false;
+  }
+  const std::filesystem::path path = resolved(trimmed);
+  std::string leaf(".");
+  leaf.append(path.filename().string()).append(".XXXXXX");
+  std::string temporary = (path.parent_path() / leaf).string();
+  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  // The permissions of the file replaced, or those a new file gets.
+  struct stat old_file {};
+  mode_t mode = 0;
+  if (::stat(path.c_str(), &old_file) == 0) {
+    mode = old_file.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const bool written = write_all(descriptor, contents) == contents.size() &&
+                       ::fchmod(descriptor, mode) == 0 && ::fsync(descriptor) == 0;
+  const bool closed = ::close(descriptor) == 0;
+  if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0) {
+    return true;
+  }
+  ::unlink(temporary.c_str());
+  return false;
+}
+
 void file_units::close(int unit, close_mode mode) {
   const auto found = table_.find(unit);
   if (found == table_.end()) {
@@ -296,6 +435,9 @@ bool file_units::same_file(std::string_view first, std::string_view second) cons
   const std::string_view first_name = without_trailing_blanks(first);
   const std::string_view second_name = without_trailing_blanks(second);
   if (first_name.empty() || second_name.empty()) {
+    return false;
+  }
+  if (!pathable(first_name) || !pathable(second_name)) {
     return false;
   }
   const std::filesystem::path first_path = resolved(first_name);
@@ -367,6 +509,23 @@ void file_units::write_line(int unit, std::string_view line) {
     return;
   }
   write_unhooked(unit, line);
+}
+
+void file_units::write_lines(int unit, std::span<const std::string> lines) {
+  std::string records;
+  for (const std::string& line : lines) {
+    records.append(line).push_back('\n');
+  }
+  const auto found = table_.find(unit);
+  if (hooks_.contains(unit) || found == table_.end()) {
+    for (const std::string& line : lines) {
+      write_line(unit, line);
+    }
+    return;
+  }
+  if (!found->second->write_records(records)) {
+    throw write_failed(unit);
+  }
 }
 
 void file_units::write_unhooked(int unit, std::string_view line) {

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -82,8 +83,44 @@ class file_units {
   // what it held before is replaced. Returns false, with the unit left
   // unconnected and nothing created or removed, on any failure: unusable or
   // standard unit, missing file for old_file, existing file for new_file, a
-  // file that cannot be created. A unit already connected is closed first.
+  // file that cannot be created, a name that is not pathable. A unit already
+  // connected is closed first. A FIFO opened old_file is read from its write
+  // end's writers only: when the last writer closes, reading meets the end of
+  // the file (the program holds no write end of its own).
   bool open(int unit, std::string_view name, file_status status);
+
+  // Whether the system can take `name` (trailing blanks ignored) as a path:
+  // false for a name holding a NUL byte, which would end the path early.
+  // open, same_file and replace refuse such names.
+  static bool pathable(std::string_view name);
+
+  // Takes an exclusive advisory lock (flock) on the file connected to `unit`
+  // without waiting; false when another open file holds one (another run),
+  // or the unit is not connected to a file. The lock ends with the file's
+  // last descriptor, the unit's close included.
+  bool lock(int unit);
+
+  // Empties the regular file connected to `unit` now, rather than at its
+  // first write; other files are left as they are. False when it fails.
+  bool empty(int unit);
+
+  // Whether `name` names nothing yet or a regular file (through symbolic
+  // links): false for a directory, FIFO, device or socket.
+  bool regular_or_absent(std::string_view name) const;
+
+  // Deletes `name` when it is a regular file (not through a symbolic link);
+  // anything else is left alone. False when nothing was deleted.
+  bool remove_regular(std::string_view name) const;
+
+  // Whether `name` is a regular file whose contents begin with `prefix`.
+  bool begins_with(std::string_view name, std::string_view prefix) const;
+
+  // Replaces the file `name` with `contents` as a whole: written to a new
+  // temporary file in the same folder and renamed over `name`, so that a
+  // reader sees the old file or the new one, never a part. False when
+  // anything fails; the temporary file is removed then and `name` is as it
+  // was.
+  bool replace(std::string_view name, std::string_view contents) const;
 
   // Disconnects `unit`, keeping or removing its file. Removing deletes only
   // a regular file, and only while its name still names the connected file:
@@ -109,6 +146,10 @@ class file_units {
   // with whole records.
   void write_line(int unit, std::string_view line);
 
+  // Writes `lines` as records, as write_line would one by one, but to a file
+  // in one write: they reach it together or, taken back, not at all.
+  void write_lines(int unit, std::span<const std::string> lines);
+
   // While a sink is set for `unit`, every line written on it is handed to the
   // sink, and also written to the unit only when `also_write` is true (a
   // diverted unit need not be connected). An empty sink removes it. The
@@ -119,6 +160,7 @@ class file_units {
 
  private:
   void write_unhooked(int unit, std::string_view line);
+  bool open_fifo(int unit, const std::filesystem::path& path);
   struct hook {
     line_sink sink;
     bool also_write = true;

@@ -11,11 +11,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "blas2test/run_guard.h"
 #include "blas2test/xerbla_report.h"
 
 namespace kestrun::blas2test {
@@ -85,12 +87,16 @@ std::vector<frame> take_frames(std::string& buffer) {
 // output diverted into the pipe, send the results and end without running
 // the parent's exit handlers or destructors.
 [[noreturn]] void be_the_child(file_units& files, int summary_unit, int descriptor,
-                               const std::function<void(float&, bool&)>& checker_call) {
+                               const std::function<checker_verdict()>& checker_call) {
   // A kernel's fault ends the child with its own signal, whatever handlers the
   // program (or a sanitizer runtime) installed.
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) {
     std::signal(fault, SIG_DFL);
   }
+  // Its own process group, which the parent ends as a whole: whatever a
+  // kernel starts goes with it.
+  ::setpgid(0, 0);
+  leave_guard_in_child();
   for (const int unit : {summary_unit, standard_output_unit}) {
     files.set_line_sink(
         unit,
@@ -100,36 +106,53 @@ std::vector<frame> take_frames(std::string& buffer) {
         false);
   }
   clear_xerbla_reports();
-  float grade = 0.0F;
-  bool failed = false;
+  checker_verdict verdict;
   try {
-    checker_call(grade, failed);
+    verdict = checker_call();
   } catch (const write_failed& failure) {
+    std::fflush(nullptr);
     send(descriptor, frame_kind::write_failure, failure.unit(), {});
     _exit(0);
   }
+  // What a kernel printed through the C streams reaches standard output.
+  std::fflush(nullptr);
   for (const xerbla_report& report : xerbla_reports()) {
     send(descriptor, frame_kind::xerbla, report.calls,
          std::to_string(report.first_position) + " " + report.routine);
   }
-  send(descriptor, frame_kind::result, failed ? 1 : 0,
-       std::string_view(reinterpret_cast<const char*>(&grade), sizeof grade));
+  send(descriptor, frame_kind::result, verdict.failed ? 1 : 0,
+       std::string_view(reinterpret_cast<const char*>(&verdict.grade), sizeof verdict.grade));
   _exit(0);
 }
 
-// Kills and reaps the child unless it has been reaped already.
+// The child and its process group (the child's pid): the group is killed
+// as a whole, so that nothing a kernel started outlives its line, and the
+// child is reaped unless it has been already.
 class child_process {
  public:
-  explicit child_process(pid_t pid) : pid_(pid) {}
+  explicit child_process(pid_t pid) : pid_(pid), group_(pid) {
+    // Both sides set the group, so that it exists before either goes on.
+    ::setpgid(pid_, pid_);
+    set_isolated_group(pid_);
+  }
   child_process(const child_process&) = delete;
   child_process& operator=(const child_process&) = delete;
   ~child_process() {
     if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
+      kill();
       wait();
+    } else {
+      kill_group();
     }
+    set_isolated_group(0);
   }
-  void kill() { ::kill(pid_, SIGKILL); }
+  void kill() {
+    kill_group();
+    ::kill(pid_, SIGKILL);
+  }
+  // After the child has been reaped too: the group lives on while a member
+  // does.
+  void kill_group() { ::kill(-group_, SIGKILL); }
   int wait() {
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -140,6 +163,7 @@ class child_process {
 
  private:
   pid_t pid_;
+  pid_t group_;
 };
 
 class descriptor_closer {
@@ -156,13 +180,17 @@ class descriptor_closer {
 }  // namespace
 
 isolated_outcome run_isolated(file_units& files, int summary_unit, int seconds,
-                              const std::function<void(float& grade, bool& failed)>& checker_call) {
+                              const std::function<checker_verdict()>& checker_call) {
   isolated_outcome outcome;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
-    checker_call(outcome.grade, outcome.failed);
+    const checker_verdict verdict = checker_call();
+    outcome.grade = verdict.grade;
+    outcome.failed = verdict.failed;
     return outcome;
   }
+  // Nothing buffered is written twice, once by each process.
+  std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(ends[0]);
@@ -171,7 +199,9 @@ isolated_outcome run_isolated(file_units& files, int summary_unit, int seconds,
   ::close(ends[1]);
   const descriptor_closer reading(ends[0]);
   if (pid < 0) {
-    checker_call(outcome.grade, outcome.failed);
+    const checker_verdict verdict = checker_call();
+    outcome.grade = verdict.grade;
+    outcome.failed = verdict.failed;
     return outcome;
   }
   child_process child(pid);
@@ -224,8 +254,21 @@ isolated_outcome run_isolated(file_units& files, int summary_unit, int seconds,
           break;
       }
     }
+    if (returned) {
+      break;  // the result is the child's last frame
+    }
   }
-  const int status = child.wait();
+  // The line ends here: the child, which ends by itself after its result,
+  // and whatever it left running (holding the pipe or standard output) are
+  // ended as a group. Once the result has come, how the child ended does not
+  // matter.
+  int status = 0;
+  if (returned) {
+    child.kill();
+  } else {
+    status = child.wait();
+    child.kill_group();
+  }
   add_xerbla_reports(reports);
   if (outcome.how == isolated_outcome::ending::timed_out) {
     return outcome;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "blas2test/checkers.h"
 #include "blas2test/file_units.h"
 
 namespace kestrun::blas2test {
@@ -32,7 +33,7 @@ struct isolated_outcome {
 // write (write_failed) is thrown again in the parent. When no child process
 // can be made, `checker_call` runs in this process.
 isolated_outcome run_isolated(file_units& files, int summary_unit, int seconds,
-                              const std::function<void(float& grade, bool& failed)>& checker_call);
+                              const std::function<checker_verdict()>& checker_call);
 
 }  // namespace kestrun::blas2test
 

@@ -53,6 +53,11 @@ lookup take(void* handle, const link_map* library, const char* symbol, kernel_fn
 
 void kernel_library::closer::operator()(void* handle) const { dlclose(handle); }
 
+std::string kernel_library::file_name() const {
+  const link_map* object = object_of_handle(handle_.get());
+  return object != nullptr && object->l_name != nullptr ? object->l_name : std::string();
+}
+
 std::variant<kernel_library, std::string> kernel_library::load(const std::string& path) {
   // RTLD_LOCAL: the library's symbols stay its own; it binds only to what the
   // program exports (xerbla_) and to its own dependencies.

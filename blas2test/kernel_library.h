@@ -22,6 +22,8 @@ class kernel_library {
   static std::variant<kernel_library, std::string> load(const std::string& path);
 
   const kernel_set& kernels() const { return kernels_; }
+  // The file the loader loaded (searched for when the path has no slash).
+  std::string file_name() const;
 
  private:
   struct closer {

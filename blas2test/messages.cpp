@@ -1,5 +1,4 @@
-// The message catalogue, the message writer smessg with its line wrapping, and
-// the file opener sopen.
+// The message catalogue and the message writer smessg with its line wrapping.
 #include "blas2test/messages.h"
 
 #include <algorithm>
@@ -9,6 +8,9 @@ namespace kestrun::blas2test {
 
 namespace {
 
+// The eight texts exactly as the program has always printed them, their
+// spelling included ("ABNORNAL", "UNKOWN"): people and scripts compare them
+// character for character, so they are kept verbatim, not corrected.
 constexpr std::array<std::string_view, 8> catalogue = {
     " THE COMPILER IS GENERATING BAD CODE FOR IN-LINE DOT PRODUCTS OR IS INCORRECTLY EVALUATING "
     "THE ARITHMETIC EXPRESSIONS J*((J+1)*J)/2 - (J+1)*J*(J-1)/3, J=1 THRU 32.",
@@ -31,8 +33,8 @@ constexpr std::size_t line_limit = 73;
 
 }  // namespace
 
-std::string_view message_text(int number) {
-  return catalogue.at(static_cast<std::size_t>(number - 1));
+std::string_view message_text(message which) {
+  return catalogue.at(static_cast<std::size_t>(static_cast<int>(which) - 1));
 }
 
 std::vector<std::string_view> wrap_message(std::string_view text) {
@@ -62,39 +64,19 @@ std::vector<std::string_view> wrap_message(std::string_view text) {
   return lines;
 }
 
-void smessg(file_units& files, std::span<const int> units, int index, int number) {
-  const int unit = units[static_cast<std::size_t>(index - 1)];
+void smessg(file_units& files, int unit, message which) {
   // The standard units are never a summary file: standard input cannot take a
   // message, and standard output takes it with the empty line after it.
   const bool to_summary = unit != 0 && unit != standard_input_unit &&
                           unit != standard_output_unit && file_units::usable(unit) &&
                           files.connected(unit);
   const int destination = to_summary ? unit : standard_output_unit;
-  for (const std::string_view line : wrap_message(message_text(number))) {
+  for (const std::string_view line : wrap_message(message_text(which))) {
     files.write_line(destination, line);
   }
   if (!to_summary) {
     files.write_line(standard_output_unit, "");
   }
-}
-
-void sopen(file_units& files, int unit, std::string_view name, int code, int& error) {
-  file_status status{};
-  switch (code) {
-    case 1:
-      status = file_status::old_file;
-      break;
-    case 2:
-      status = file_status::new_file;
-      break;
-    case 3:
-      status = file_status::unknown;
-      break;
-    default:
-      error = 1;
-      return;
-  }
-  error = files.open(unit, name, status) ? 0 : 1;
 }
 
 }  // namespace kestrun::blas2test

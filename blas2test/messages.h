@@ -1,8 +1,7 @@
-// The message catalogue, the message writer smessg and the file opener sopen.
+// The message catalogue and the message writer smessg.
 #ifndef KESTRUN_BLAS2TEST_MESSAGES_H
 #define KESTRUN_BLAS2TEST_MESSAGES_H
 
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -10,8 +9,20 @@
 
 namespace kestrun::blas2test {
 
-// Message `number` (1 to 8) of the catalogue, without its trailing blanks.
-std::string_view message_text(int number);
+// The eight messages of the catalogue, by the numbers they have always had.
+enum class message {
+  dot_products_disagree = 1,  // the dot-product self-check fails
+  input_ended = 2,            // standard input ends before the names-file name and unit
+  names_file_missing = 3,     // the names file cannot be opened
+  names_file_short = 4,       // the names file ends within lines 1-16
+  file_lines_short = 5,       // the names file ends within lines 17-21
+  prompt = 6,                 // the prompt
+  snapshot_not_created = 7,   // a checker cannot create the snapshot file
+  summary_not_opened = 8,     // the summary file cannot be opened
+};
+
+// The text of message `which`, without its trailing blanks.
+std::string_view message_text(message which);
 
 // `text` cut into the lines smessg writes: each at most 73 characters, broken
 // at the last blank within them, which ends that line and begins the next; a
@@ -19,17 +30,12 @@ std::string_view message_text(int number);
 // then also begins the next line. The views point into `text`.
 std::vector<std::string_view> wrap_message(std::string_view text);
 
-// Writes message `number`, wrapped into lines of at most 73 characters, to the
-// unit units[index - 1] when that entry is nonzero, usable, connected and not
-// one of the standard units 5 and 6, and otherwise to standard output followed
-// by one empty line. Throws write_failed
-// when a line cannot be written.
-void smessg(file_units& files, std::span<const int> units, int index, int number);
-
-// Connects `name` to `unit` with status code 1 (OLD), 2 (NEW) or 3 (UNKNOWN).
-// Sets `error` to 0 on success and to 1 on any failure, including any other
-// code (then the file system is not touched). Never ends the run.
-void sopen(file_units& files, int unit, std::string_view name, int code, int& error);
+// Writes message `which`, wrapped into lines of at most 73 characters, to
+// `unit` when it is a usable unit connected to a file (not one of the
+// standard units 5 and 6), and otherwise (0 included) to standard output
+// followed by one empty line. Throws write_failed when a line cannot be
+// written.
+void smessg(file_units& files, int unit, message which);
 
 }  // namespace kestrun::blas2test
 

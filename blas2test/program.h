@@ -1,7 +1,8 @@
 // The program's command line: with no arguments a conformance run of the
 // linked kernels; with --kernels PATH the same run on a loaded library;
 // --thorough, --isolate[=SECONDS] and --junit FILE add to the run (see
-// run_options); --help and --version print and end.
+// run_options); --exit-status makes the exit status tell the outcome; --help
+// and --version print and end.
 #ifndef KESTRUN_BLAS2TEST_PROGRAM_H
 #define KESTRUN_BLAS2TEST_PROGRAM_H
 
@@ -11,15 +12,19 @@
 namespace kestrun::blas2test {
 
 // Runs the program with `arguments` (argv without the program name), standard
-// input `in`, standard output `out` and error output `err`. A lone --help or
-// --version prints the usage text or "blas2test (kestrun) VERSION" on `out`
-// and returns 0 without a run. Returns the exit status: 0 for every end of a
-// run, 1 for a usage error (an unknown argument, an option given twice,
-// --kernels or --junit without a value, --isolate with a time that is not a
-// whole number of seconds from 1 to 86400, a library that cannot be loaded or
-// lacks one of the sixteen kernels), which is
-// reported in one line on `err` before the prompt. After a run on a loaded
-// library, one line per routine that called xerbla_ follows on `out`.
+// input `in`, standard output `out` and error output `err`. --help or
+// --version anywhere among the options prints the usage text or "blas2test
+// (kestrun) VERSION" on `out` and returns 0 without a run. Returns the exit
+// status: 1 for a usage error (an unknown option, a missing value or one that
+// is itself an option, an option given twice, an argument that is not an
+// option, --isolate with a time that is not a whole number of seconds from 1
+// to 86400, a --junit FILE that is not a regular file or is the library under
+// test, a library that cannot be loaded or lacks one of the sixteen kernels),
+// reported in one line on `err` before the prompt; otherwise 0 for every end
+// of a run, or with --exit-status 0 when every tested kernel passed, 1 when
+// one failed and 2 when the run could not happen or ended early (with one
+// line on `err`). After a run on a loaded library, one line per routine that
+// called xerbla_ follows on `out`.
 int program_main(std::span<const char* const> arguments, std::istream& in, std::ostream& out,
                  std::ostream& err);
 

@@ -1,5 +1,5 @@
-// Reproducible test data (sbeg, smake) and the exact comparisons (sdiff, lse,
-// lde, lce) of the conformance program.
+// Reproducible test data (sbeg, smake) and the exact comparisons (sdiff, lse)
+// of the conformance program.
 //
 // Single-precision rounding is forced through volatile stores: on x87 the
 // arithmetic keeps 64-bit mantissas in registers, and only a store to a float
@@ -13,24 +13,12 @@ namespace kestrun::blas2test {
 
 namespace {
 
-// The values sbeg keeps between calls; all zero until the first restart.
-struct generator_state {
-  int mi = 0;
-  int mj = 0;
-  int i = 0;
-  int j = 0;
-  float aj = 0.0F;
-  float ai = 0.0F;
-};
-
-generator_state generator;
-
 // Single-precision number nearest to 1/3.
 constexpr float one_third = 0.33333334F;
 
 }  // namespace
 
-float sbeg(float s) {
+float sbeg(generator_state& generator, float s) {
   if (s < 0.0F) {
     generator.mi = 891;
     generator.mj = 457;
@@ -49,18 +37,18 @@ float sbeg(float s) {
   return internal::to_single(static_cast<double>(generator.aj) * s + generator.ai);
 }
 
-void smake(float* a, int m, int n, int lda, bool reset, float transl) {
+void smake(generator_state& kept, float* a, int m, int n, int lda, bool reset, float transl) {
   if (reset) {
-    sbeg(-1.0F);
+    sbeg(kept, -1.0F);
   }
   int counter = 0;
   for (int r = 0; r < m; ++r) {
     for (int c = 0; c < n; ++c) {
       ++counter;
       if (counter % 5 == 0) {
-        sbeg(0.0F);
+        sbeg(kept, 0.0F);
       }
-      const float v = sbeg(0.0F);
+      const float v = sbeg(kept, 0.0F);
       // v and transl are integers below 1024 in magnitude: the double sum is exact.
       a[static_cast<long>(c) * lda + r] =
           internal::to_single(static_cast<double>(v) - transl + one_third);
@@ -98,16 +86,6 @@ bool leading_parts_equal(const element* a1, const element* a2, int m, int n, int
 
 bool lse(const float* a1, const float* a2, int m, int n, int lda) {
   return leading_parts_equal(a1, a2, m, n, lda, [](float x, float y) { return x == y; });
-}
-
-bool lde(const double* a1, const double* a2, int m, int n, int lda) {
-  return leading_parts_equal(a1, a2, m, n, lda, [](double x, double y) { return x == y; });
-}
-
-bool lce(const std::complex<float>* a1, const std::complex<float>* a2, int m, int n, int lda) {
-  return leading_parts_equal(a1, a2, m, n, lda, [](std::complex<float> x, std::complex<float> y) {
-    return x.real() == y.real() && x.imag() == y.imag();
-  });
 }
 
 #pragma GCC diagnostic pop

@@ -53,19 +53,20 @@ element_range range_of(const double* values, int count) {
       .finite = true, .zero = false, .exponent = static_cast<int>(largest >> 20) - exponent_bias};
 }
 
-double power_of_two(int exponent) {
-  if (exponent < 1 - exponent_bias || exponent > exponent_bias) {
-    return std::ldexp(1.0, exponent);  // subnormal, zero or infinite
-  }
-  const std::uint64_t bits = static_cast<std::uint64_t>(exponent + exponent_bias) << 52;
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void scale_by_power_of_two(double* values, int count, int exponent) {
   for (int k = 0; k < count; ++k) {
     values[k] = std::ldexp(values[k], exponent);
+  }
+}
+
+void divide_and_scale_by_power_of_two(double* values, int count, double divisor, int exponent) {
+  // divisor = fraction·2^e with fraction in [1, 2): dividing by the fraction
+  // never enlarges a value, and the power of two is applied last.
+  int divisor_exponent = 0;
+  const double fraction = 2.0 * std::frexp(divisor, &divisor_exponent);
+  const int total_exponent = exponent - divisor_exponent + 1;
+  for (int k = 0; k < count; ++k) {
+    values[k] = std::ldexp(values[k] / fraction, total_exponent);
   }
 }
 

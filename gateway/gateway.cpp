@@ -2,10 +2,10 @@
 #include "gateway/gateway.h"
 
 #include <cstdio>
-#include <limits>
 #include <string_view>
 
 #include "gateway/element_range.h"
+#include "gateway/near_singularity.h"
 #include "gateway/syl.h"
 
 namespace kestrun::gateway {
@@ -33,7 +33,7 @@ constexpr message schur_b_failed{"kestrun:schurNotConverged",
                                  "The Schur factorisation of B did not converge."};
 constexpr message solution_too_large{"kestrun:solutionTooLarge",
                                      "The solution is too large to represent in double precision."};
-constexpr message nearly_singular{
+constexpr message nearly_singular_warning{
     "kestrun:nearlySingular",
     "A and -B have equal or very close eigenvalues: the equation is singular or nearly so, "
     "and the result solves a slightly perturbed equation."};
@@ -121,7 +121,7 @@ element_range finite_range(const double* values, int count, char name) {
   return range;
 }
 
-void raise_failure(syl_outcome outcome) {
+void raise_schur_failure(syl_outcome outcome) {
   switch (outcome) {
     case syl_outcome::solved:
     case syl_outcome::perturbed:
@@ -130,29 +130,27 @@ void raise_failure(syl_outcome outcome) {
       raise(schur_a_failed);
     case syl_outcome::schur_b_failed:
       raise(schur_b_failed);
-    case syl_outcome::solution_overflow:
-      raise(solution_too_large);
   }
 }
 
-// The equation counts as nearly singular when dtrsyl had to perturb it, or
-// when some eigenvalue sum is within singular_margin·m·ε·(‖A‖ + ‖B‖) of 0,
-// ‖·‖ being the power of two just above the largest magnitude: eigenvalues
-// computed from A and from B carry errors of about m·ε·‖·‖ each, so a
-// singular equation gives sums of that size, not 0.
-constexpr double singular_margin = 8.0;
+// The solve again, with C copied from the host once more (syl overwrote
+// it) and scaled by 2^t: for an overflow inside the first solve with C near
+// the top of the double range. Cold, like the next function: ordinary
+// equations never take them, and their code stays out of the way of the
+// call's hot path in the instruction cache.
+[[gnu::cold]] [[gnu::noinline]] syl_result solve_again(host_address data_c, host_int count, int t,
+                                                       int m, element_range& range_x) {
+  mxcopyptrtoreal8_(&data_c, c, &count);
+  scale_by_power_of_two(c, count, t);
+  const syl_result solved = syl(a, b, c, x, m);
+  range_x = range_of(x, count);
+  return solved;
+}
 
-bool nearly_singular_equation(const syl_result& solved, int m, const element_range& range_a,
-                              const element_range& range_b, int coefficient_scaling) {
-  if (solved.outcome == syl_outcome::perturbed) {
-    return true;
-  }
-  const auto size = [coefficient_scaling](const element_range& range) {
-    return range.zero ? 0.0 : power_of_two(range.exponent + 1 + coefficient_scaling);
-  };
-  const double epsilon = std::numeric_limits<double>::epsilon();
-  return solved.smallest_eigenvalue_sum <=
-         singular_margin * m * epsilon * (size(range_a) + size(range_b));
+// x := 2^exponent·x/scale; true when every element is still finite.
+[[gnu::cold]] [[gnu::noinline]] bool undo_scaling(host_int count, double scale, int exponent) {
+  divide_and_scale_by_power_of_two(x, count, scale, exponent);
+  return range_of(x, count).finite;
 }
 
 }  // namespace
@@ -186,27 +184,46 @@ void solve_sylvester_call(host_int result_count, host_handle* results, host_int 
   const element_range range_c = finite_range(c, count, 'C');
 
   // A·X + X·B = C has the same X as (2^s·A)·X + X·(2^s·B) = 2^s·C, and
-  // 2^t·C gives 2^t·X: exact in binary. Equations in the safe range go
-  // through the solver as they are (s = t = 0).
-  const int s = scaling_exponent(joint_range(range_a, range_b));
-  const int t = scaling_exponent(range_c);
+  // 2^t·C gives 2^t·X: exact in binary. Each factor is the least power of
+  // two that brings its matrices into the range where the solve is safe;
+  // ordinary equations go through the solver as they are (s = t = 0).
+  const int s = coefficient_scaling(joint_range(range_a, range_b));
+  const element_range scaled_a = shifted(range_a, s);
+  const element_range scaled_b = shifted(range_b, s);
+  const element_range scaled_a_b = joint_range(scaled_a, scaled_b);
   if (s != 0) {
     scale_by_power_of_two(a, count, s);
     scale_by_power_of_two(b, count, s);
   }
+  int t = right_hand_side_scaling(range_c, scaled_a_b, right_hand_side_exponent_high);
   if (t != 0) {
     scale_by_power_of_two(c, count, t);
   }
-  const syl_result solved = syl(a, b, c, x, m);
-  raise_failure(solved.outcome);
-  if (s != t) {
-    scale_by_power_of_two(x, count, s - t);
+  syl_result solved = syl(a, b, c, x, m);
+  raise_schur_failure(solved.outcome);
+  element_range range_x = range_of(x, count);
+  if (!range_x.finite) {
+    const int safe_t = right_hand_side_scaling(range_c, scaled_a_b, right_hand_side_exponent_safe);
+    if (safe_t != t) {
+      t = safe_t;
+      solved = solve_again(data_c, count, t, m, range_x);
+    }
   }
-  if (!range_of(x, count).finite) {
+
+  // x solves the scaled equation for scale·C. The warning is decided on it,
+  // before the solution is known to be representable, so that a singular
+  // equation whose X overflows is warned of before the error.
+  const bool warn_singular =
+      nearly_singular(solved, {m, scaled_a, scaled_b, shifted(range_c, t), range_x});
+  bool representable = range_x.finite && solved.scale > 0.0;
+  if (representable && (solved.scale < 1.0 || s != t)) {
+    representable = undo_scaling(count, solved.scale, s - t);
+  }
+  if (warn_singular) {
+    warn(nearly_singular_warning);
+  }
+  if (!representable) {
     raise(solution_too_large);
-  }
-  if (nearly_singular_equation(solved, m, range_a, range_b, s)) {
-    warn(nearly_singular);
   }
   mxcopyreal8toptr_(x, &solution, &count);
 }

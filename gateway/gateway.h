@@ -16,10 +16,12 @@ namespace kestrun::gateway {
 // be square and B and C m-by-m; then A, B and C must hold no NaN or Inf.
 // m = 0 gives an empty 0-by-0 X without solving. Every error carries an
 // identifier "kestrun:<mnemonic>". Equations whose largest magnitudes lie
-// outside [2^-500, 2^500) are solved on copies scaled by powers of two. A
-// solution beyond the double range is an error; a singular or nearly
-// singular equation gives the perturbed solution and the host warning
-// "kestrun:nearlySingular". Arguments are only read, never written.
+// outside the solver's safe ranges (element_range.h) are solved on copies
+// scaled by the least powers of two that bring them inside. A singular or
+// nearly singular equation gives the perturbed solution and the host
+// warning "kestrun:nearlySingular" (near_singularity.h); a solution beyond
+// the double range is an error, raised after that warning when both apply.
+// Arguments are only read, never written.
 // Not reentrant: the work matrices are static.
 void solve_sylvester_call(host_int result_count, host_handle* results, host_int argument_count,
                           const host_handle* arguments);

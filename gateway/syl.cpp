@@ -70,21 +70,14 @@ double smallest_eigenvalue_sum(int n) {
   return smallest;
 }
 
-void divide_all(double* m, int count, double divisor) {
-  for (int k = 0; k < count; ++k) {
-    m[k] /= divisor;
-  }
-}
-
 }  // namespace
 
 syl_result syl(const double* a, const double* b, double* c, double* x, int n) {
-  const int nn = n * n;
   if (!factorise(a, ua, ta, wr_a, wi_a, n)) {
-    return {syl_outcome::schur_a_failed, 0.0};
+    return {syl_outcome::schur_a_failed, 0.0, 1.0};
   }
   if (!factorise(b, ub, tb, wr_b, wi_b, n)) {
-    return {syl_outcome::schur_b_failed, 0.0};
+    return {syl_outcome::schur_b_failed, 0.0, 1.0};
   }
   const double eigenvalue_sum = smallest_eigenvalue_sum(n);
   multiply("T", "N", ua, c, w, n);  // w := Uᵀ·C
@@ -94,17 +87,13 @@ syl_result syl(const double* a, const double* b, double* c, double* x, int n) {
   double scale = 1.0;
   int info = 0;
   dtrsyl_("N", "N", &isgn, &n, &n, ta, &n, tb, &n, c, &n, &scale, &info, 1, 1);
-  if (scale <= 0.0) {
-    return {syl_outcome::solution_overflow, eigenvalue_sum};
-  }
-  if (scale < 1.0) {
-    divide_all(c, nn, scale);  // dtrsyl solved for scale·C
-  }
 
+  // dtrsyl keeps |Y| below about 2^970/n² by its scale factor, so U·Y·Vᵀ
+  // (at most n times larger) overflows only where Y already has.
   multiply("N", "N", ua, c, x, n);  // X := U·Y
   multiply("N", "T", x, ub, w, n);  // w := U·Y·Vᵀ
   dlacpy_("A", &n, &n, w, &n, x, &n, 1);
-  return {info == 0 ? syl_outcome::solved : syl_outcome::perturbed, eigenvalue_sum};
+  return {info == 0 ? syl_outcome::solved : syl_outcome::perturbed, eigenvalue_sum, scale};
 }
 
 }  // namespace kestrun::gateway

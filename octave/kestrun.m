@@ -9,18 +9,23 @@
 ## statement call @code{kestrun (A, B, C);} is refused.  An empty A, B and C
 ## give an empty 0-by-0 @var{X}.
 ##
-## Elements far from 1 in magnitude (largest outside [2^-500, 2^500)) are
-## scaled by powers of two before the solve and the scale is undone on
-## @var{X}, so 1e-290 or 1e308 are solved as accurately as ordinary data.
+## Elements far from 1 in magnitude (A and B largest outside
+## [2^-500, 2^500), C near the ends of the double range) are scaled by the
+## least powers of two that make the solve safe, and the scale is undone on
+## @var{X}, so 1e-290 or 1e308 are solved as accurately as ordinary data and
+## a graded C keeps its small elements.  Any @var{X} that double precision
+## can hold is returned.
 ##
 ## When A and -B have equal or very close eigenvalues the equation is
 ## singular or nearly so: the result solves a slightly perturbed equation,
 ## may have very large elements, and the warning kestrun:nearlySingular is
 ## raised (silence it with @code{warning ("off", "kestrun:nearlySingular")}).
-## It is raised when LAPACK perturbs the equation, and when an eigenvalue
+## It is raised when LAPACK perturbs the equation, when an eigenvalue
 ## lambda of A and one mu of B have
 ## abs (real (lambda + mu)) + abs (imag (lambda + mu)) <= 8*m*eps*(|A| + |B|),
-## |M| being the power of two just above max (abs (M(:))).
+## and when m*eps*|X|*(|A| + |B|)/|C| >= 1 (no digit of X can be trusted),
+## |M| being the power of two just above max (abs (M(:))).  When X is also
+## beyond the double range, the warning comes before the error.
 ##
 ## Errors: "Three input required.", "One output required.",
 ## "Matrix size must be <= 100.", and for an argument A, B or C that is
@@ -72,6 +77,12 @@ endfunction
 %!assert (kestrun ([], [], []), zeros (0, 0))
 
 %!warning <equal or very close eigenvalues> X = kestrun (1, -1, 1);
+%!warning <equal or very close eigenvalues>
+%! A = [1 100 100; 0 2 100; 0 0 3];
+%! X = kestrun (A, -A', ones (3));
+
+%!assert (kestrun (diag ([1 2]), diag ([3 4]), [1e160 1e-170; 1 1]),
+%!        [1e160/4 1e-170/5; 1/5 1/6], -4 * eps)
 
 %!error <Three input required.> X = kestrun (1, 1)
 %!error <One output required.> kestrun (1, 1, 1)

@@ -3,6 +3,9 @@
 // for each of the run's 7,408 cases, delete the file, create it, write a
 // five-line record and close it. Target: the full run within twice that floor.
 // Then the same run with --thorough, --isolate and both, against the plain run.
+// Given the path of another blas2test program (a baseline build), also the
+// whole program of this build against it on the shipped names file, with and
+// without --thorough, the runs of the two interleaved.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -68,6 +71,20 @@ double full_run(const std::filesystem::path& directory, const std::string& names
   return seconds_since(start);
 }
 
+// A run of `program` as a process in `directory`, the shipped names file on
+// standard input.
+double program_run(const std::string& program, const std::filesystem::path& directory,
+                   const std::string& options) {
+  const std::string command = "cd '" + directory.string() + "' && printf 'names.txt\\n7\\n' | '" +
+                              program + "' " + options + " > /dev/null";
+  const clock_type::time_point start = clock_type::now();
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "%s failed\n", command.c_str());
+    std::exit(1);
+  }
+  return seconds_since(start);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -75,7 +92,24 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-int main() {
+// This build's program against `baseline`, `count` interleaved runs each.
+void compare_programs(const std::string& baseline, const std::filesystem::path& directory) {
+  constexpr int count = 11;
+  std::printf("this program against %s, medians of %d interleaved runs\n", baseline.c_str(), count);
+  for (const char* options : {"", "--thorough"}) {
+    std::vector<double> base_times;
+    std::vector<double> own_times;
+    for (int k = 0; k < count; ++k) {
+      base_times.push_back(program_run(baseline, directory, options));
+      own_times.push_back(program_run(BLAS2TEST_PROGRAM, directory, options));
+    }
+    std::printf("  %-12s baseline %7.3f s, this build %7.3f s, %5.2f x\n",
+                *options == '\0' ? "full run:" : "--thorough:", median(base_times),
+                median(own_times), median(own_times) / median(base_times));
+  }
+}
+
+int main(int argc, char** argv) {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "blas2test-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -120,6 +154,9 @@ int main() {
     text << in.rdbuf();
     return text.str();
   }();
+  if (argc > 1) {
+    compare_programs(argv[1], directory);
+  }
   std::filesystem::remove_all(directory);
 
   const double floor_time = median(floors);

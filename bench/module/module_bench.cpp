@@ -1,7 +1,10 @@
 // Time per call of kestrun through the reference host against the same LAPACK calls made directly.
 //
 // Prints Google Benchmark's table, then the ratio module/bare per order
-// (best of 15 interleaved repetitions). OpenBLAS runs on one thread.
+// (best of 15 interleaved repetitions). OpenBLAS runs on one thread. With
+// --baseline-module=PATH it also times another build of the module (an
+// earlier version, say) in the same run, interleaved with this one, and
+// prints the difference per call; --baseline-first loads it before this one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -46,10 +50,15 @@ const kestrun::host::loaded_module& module() {
   return loaded;
 }
 
-void module_through_host(benchmark::State& state, int n) {
+// The module given with --baseline-module, when it is.
+const kestrun::host::loaded_module* baseline = nullptr;
+
+// One function for this module and the baseline alike, so that both are
+// timed by the same code.
+void calls_through_host(benchmark::State& state, const kestrun::host::loaded_module* timed, int n) {
   const std::vector<host_array> abc = equation(n);
   for (auto _ : state) {
-    kestrun::host::call_result result = module().call(1, abc);
+    kestrun::host::call_result result = timed->call(1, abc);
     benchmark::DoNotOptimize(result.results.front().real.data());
   }
 }
@@ -124,6 +133,20 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     }
   }
 
+  void print_baseline_differences() const {
+    std::printf("\norder  baseline via host (us)  module via host (us)  difference (us)  ratio\n");
+    for (const int n : orders) {
+      const auto module_run = best_.find("module_through_host/" + std::to_string(n));
+      const auto baseline_run = best_.find("baseline_through_host/" + std::to_string(n));
+      if (module_run == best_.end() || baseline_run == best_.end()) {
+        continue;
+      }
+      std::printf("%5d  %22.3f  %20.3f  %+15.3f  %5.3f\n", n, baseline_run->second,
+                  module_run->second, module_run->second - baseline_run->second,
+                  module_run->second / baseline_run->second);
+    }
+  }
+
  private:
   std::map<std::string, double> best_;
 };
@@ -138,26 +161,57 @@ void use_one_blas_thread(char** argv) {
   }
 }
 
+// Takes the option `name` (e.g. "--baseline-first") or `name`=VALUE out of
+// the arguments; returns VALUE, "" for the bare option, nullopt when absent.
+std::optional<std::string> take_option(std::vector<char*>& arguments, const std::string& name) {
+  for (auto k = arguments.begin() + 1; k != arguments.end(); ++k) {
+    const std::string argument = *k;
+    if (argument == name || argument.starts_with(name + "=")) {
+      arguments.erase(k);
+      return argument.size() > name.size() ? argument.substr(name.size() + 1) : "";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   use_one_blas_thread(argv);
+  std::vector<char*> arguments(argv, argv + argc);
+  const std::optional<std::string> baseline_path = take_option(arguments, "--baseline-module");
+  // The module loaded first runs an order-1 call measurably slower here
+  // (about 0.05 us, whichever build it is): compare in both load orders.
+  const bool baseline_first = take_option(arguments, "--baseline-first").has_value();
+  if (baseline_path.has_value()) {
+    static std::optional<kestrun::host::loaded_module> loaded_baseline;
+    if (!baseline_first) {
+      module();
+    }
+    loaded_baseline.emplace(*baseline_path);
+    baseline = &*loaded_baseline;
+  }
   module();  // load before timing
+  const auto time_per_call = [](benchmark::internal::Benchmark* timed) {
+    timed->Unit(benchmark::kMicrosecond)
+        ->Repetitions(15)
+        ->MinTime(0.1)
+        ->ComputeStatistics("min", smallest)
+        ->ReportAggregatesOnly(true);
+  };
   for (const int n : orders) {
-    for (const auto& [name, function] :
-         {std::pair{"module_through_host/", &module_through_host},
-          std::pair{"bare_lapack_sequence/", &bare_lapack_sequence}}) {
-      benchmark::RegisterBenchmark((name + std::to_string(n)).c_str(), function, n)
-          ->Unit(benchmark::kMicrosecond)
-          ->Repetitions(15)
-          ->MinTime(0.1)
-          ->ComputeStatistics("min", smallest)
-          ->ReportAggregatesOnly(true);
+    const std::string order = std::to_string(n);
+    time_per_call(benchmark::RegisterBenchmark(("module_through_host/" + order).c_str(),
+                                               calls_through_host, &module(), n));
+    time_per_call(benchmark::RegisterBenchmark(("bare_lapack_sequence/" + order).c_str(),
+                                               bare_lapack_sequence, n));
+    if (baseline != nullptr) {
+      time_per_call(benchmark::RegisterBenchmark(("baseline_through_host/" + order).c_str(),
+                                                 calls_through_host, baseline, n));
     }
   }
   // Repetitions of all benchmarks run in random interleaved order, so that a
   // change of machine load between them hits both sides of a ratio alike.
-  std::vector<char*> arguments(argv, argv + argc);
   std::string interleaving = "--benchmark_enable_random_interleaving=true";
   arguments.insert(arguments.begin() + 1, interleaving.data());
   int argument_count = static_cast<int>(arguments.size());
@@ -165,6 +219,9 @@ int main(int argc, char** argv) {
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
+  if (baseline != nullptr) {
+    reporter.print_baseline_differences();
+  }
   benchmark::Shutdown();
   return 0;
 }

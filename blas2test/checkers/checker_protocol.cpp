@@ -14,8 +14,6 @@
 
 namespace kestrun::blas2test::internal {
 
-work_area arrays;
-
 namespace {
 
 // Exact equality of two reals, through the program's exact comparison.
@@ -175,11 +173,11 @@ bool is_option(argument which) {
   return which == argument::uplo || which == argument::trans || which == argument::diag;
 }
 
-grading::grading(int bits, float& grade, bool& failed)
-    : bits_(bits), grade_(grade), failed_(failed) {}
+grading::grading(int bits, float& grade, bool& failed, work_area& arrays)
+    : bits_(bits), grade_(grade), failed_(failed), arrays_(arrays) {}
 
-float* grading::errors() { return arrays.grading.data(); }
-float* grading::bounds() { return arrays.grading.data() + max_components; }
+float* grading::errors() { return arrays_.grading.data(); }
+float* grading::bounds() { return arrays_.grading.data() + max_components; }
 
 bool grading::grade_components(int count) {
   const float* e = errors();
@@ -215,6 +213,42 @@ bool grading::grade_components(int count) {
   return capped;
 }
 
+bool run_wider_cases(checker_run& run, const case_family& family, const case_values& base,
+                     const wider_forms& forms) {
+  const case_variant further{case_variant::kind::further, poisons[0]};
+  if (forms.alpha) {
+    const std::size_t betas = forms.beta ? further_bet.size() : 1;
+    for (std::size_t q = 0; q < betas; ++q) {
+      case_values values = base;
+      values.alpha = 0.0f;
+      if (forms.beta) {
+        values.beta = further_bet[q];
+        values.incy = further_output_inc[q];
+      }
+      if (!run.run_case(family, values, further)) {
+        return false;
+      }
+    }
+  }
+  if (forms.lda) {
+    case_values values = base;
+    values.lda_excess = 2;
+    if (!run.run_case(family, values, further)) {
+      return false;
+    }
+  }
+  if (forms.band) {
+    for (const int excess : {1, 2}) {
+      case_values values = base;
+      values.band_excess = excess;
+      if (!run.run_case(family, values, further)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 void case_family::shape_matrix(matrix_buffer&, const case_values&) const {}
 
 int case_family::zero_element(const case_values& values, const case_shape& shape) const {
@@ -224,27 +258,24 @@ int case_family::zero_element(const case_values& values, const case_shape& shape
 void case_family::unread_positions(const case_values&, const case_shape&,
                                    const std::function<void(int)>&) const {}
 
-checker_run::checker_run(checker_context& context, int number, std::string_view name, int bits,
-                         std::string_view snapshot_name, std::array<int, 2> units, float& grade,
-                         bool& failed)
+checker_run::checker_run(checker_context& context, const checker_line& line)
     : context_(context),
-      number_(number),
-      name_(name_field(name)),
-      bits_(bits),
-      snapshot_name_(snapshot_name),
-      units_(units),
-      grade_(grade),
-      failed_(failed) {}
+      number_(line.number),
+      name_(name_field(line.name)),
+      bits_(line.bits),
+      snapshot_name_(line.snapshot_name),
+      snapshot_unit_(line.snapshot_unit),
+      summary_unit_(line.summary_unit) {}
 
 bool checker_run::begin(bool selects_kernel) {
-  failed_ = false;
+  verdict_.failed = false;
   if (number_ < 0 || !selects_kernel) {
     context_.files.write_line(
-        units_[1],
+        summary_unit_,
         concatenate({verdict_start(std::llabs(static_cast<long long>(number_))), "NOT TESTED."}));
     return false;
   }
-  grade_ = 0.0f;
+  verdict_.grade = 0.0f;
   restart_ = true;
   return true;
 }
@@ -282,7 +313,7 @@ bool checker_run::run_case(const case_family& family, case_values values,
     spoil(values, shape, family.arguments()[static_cast<std::size_t>(variant.spoiled)], dialect);
     shape.invalid = true;
   }
-  if (units_[0] > 0 && !write_snapshot(family, values)) {
+  if (snapshot_unit_ > 0 && !write_snapshot(family, values)) {
     return false;
   }
   if (shape.generate) {
@@ -290,7 +321,7 @@ bool checker_run::run_case(const case_family& family, case_values values,
     const int zero =
         variant.what == case_variant::kind::further ? family.zero_element(values, shape) : 0;
     if (zero > 0) {
-      arrays.x[kernel_position(zero, shape.x_length, values.incx)] = 0.0f;
+      workspace_->arrays.x[kernel_position(zero, shape.x_length, values.incx)] = 0.0f;
     }
   }
   const case_values saved = values;
@@ -298,7 +329,8 @@ bool checker_run::run_case(const case_family& family, case_values values,
   build_storage(shape.matrix);
   hand_over(family, saved, shape, variant);
   family.call(context_.kernels, values,
-              {guarded.matrix.data(), guarded.x.data(), guarded.y.data()});
+              {workspace_->guarded.matrix.data(), workspace_->guarded.x.data(),
+               workspace_->guarded.y.data()});
   take_back(saved, shape);
 
   bool changed = false;
@@ -325,7 +357,7 @@ bool checker_run::run_case(const case_family& family, case_values values,
     }
   }
   if (changed) {
-    failed_ = true;
+    verdict_.failed = true;
     write_failed_line();
     return false;
   }
@@ -333,9 +365,10 @@ bool checker_run::run_case(const case_family& family, case_values values,
     return true;
   }
 
-  grading loop(bits_, further_ ? further_grade_ : grade_, failed_);
-  family.grade(loop, saved, shape, matrix_);
-  if (failed_) {
+  grading loop(bits_, further_ ? further_grade_ : verdict_.grade, verdict_.failed,
+               workspace_->arrays);
+  family.grade(loop, workspace_->arrays, saved, shape, matrix_);
+  if (verdict_.failed) {
     finish();
     return false;
   }
@@ -343,36 +376,44 @@ bool checker_run::run_case(const case_family& family, case_values values,
 }
 
 void checker_run::finish() {
-  const float shown = further_ ? further_grade_ : grade_;
+  const float shown = further_ ? further_grade_ : verdict_.grade;
   context_.files.write_line(
-      units_[1], concatenate({verdict_start(number_), further_ ? "FURTHER GRID " : "",
-                              "RECEIVED A LOSS GRADE OF ", real_field(shown, 5, 2), " OUT OF ",
-                              integer_field(bits_, 3)}));
+      summary_unit_, concatenate({verdict_start(number_), further_ ? "FURTHER GRID " : "",
+                                  "RECEIVED A LOSS GRADE OF ", real_field(shown, 5, 2), " OUT OF ",
+                                  integer_field(bits_, 3)}));
   if (further_ && accepts_lower_case_) {
-    context_.files.write_line(units_[1],
+    context_.files.write_line(summary_unit_,
                               concatenate({verdict_start(number_), "ACCEPTS LOWER-CASE OPTIONS."}));
   }
-  grade_ = std::max(grade_, shown);
+  verdict_.grade = std::max(verdict_.grade, shown);
 }
 
 bool checker_run::write_snapshot(const case_family& family, const case_values& values) {
   file_units& files = context_.files;
-  const int unit = units_[0];
-  int error = 0;
-  sopen(files, unit, snapshot_name_, 1, error);
-  if (error == 0) {
+  const int unit = snapshot_unit_;
+  if (files.open(unit, snapshot_name_, file_status::old_file)) {
     files.close(unit, close_mode::remove);
   }
-  sopen(files, unit, snapshot_name_, 2, error);
-  if (error != 0) {
-    static constexpr std::array<int, 1> standard_output_only{0};
-    smessg(files, standard_output_only, 1, 7);
-    failed_ = true;
+  if (!files.open(unit, snapshot_name_, file_status::new_file)) {
+    smessg(files, 0, message::snapshot_not_created);
+    verdict_.failed = true;
     write_failed_line();
     return false;
   }
-  files.write_line(unit, concatenate({" IN SUBPROGRAM ", name_}));
-  family.snapshot_lines(files, unit, values);
+  // The record's lines are gathered and reach the file in one write.
+  snapshot_record_.clear();
+  files.set_line_sink(
+      unit, [this](std::string_view line) { snapshot_record_.emplace_back(line); }, false);
+  try {
+    snapshot_record_.push_back(concatenate({" IN SUBPROGRAM ", name_}));
+    family.snapshot_lines(files, unit, values);
+    write_further_lda(family, unit, values);
+  } catch (...) {
+    files.set_line_sink(unit, {}, true);
+    throw;
+  }
+  files.set_line_sink(unit, {}, true);
+  files.write_lines(unit, snapshot_record_);
   files.close(unit, close_mode::keep);
   return true;
 }
@@ -380,41 +421,48 @@ bool checker_run::write_snapshot(const case_family& family, const case_values& v
 void checker_run::generate(const case_family& family, const case_values& values,
                            const case_shape& shape) {
   const matrix_layout& full = shape.matrix;
-  smake(matrix_.data(), full.rows, full.cols, full.lda, restart_, 0.0f);
+  smake(workspace_->generator, matrix_.data(), full.rows, full.cols, full.lda, restart_, 0.0f);
   restart_ = false;
   family.shape_matrix(matrix_, values);
-  smake(arrays.x.data(), 1, shape.x_length, std::max(std::abs(values.incx), 1), false, 500.0f);
+  smake(workspace_->generator, workspace_->arrays.x.data(), 1, shape.x_length,
+        std::max(std::abs(values.incx), 1), false, 500.0f);
   if (shape.x_length > 1 && values.incx == 1) {
-    arrays.x[shape.x_length / 2 - 1] = 0.0f;
+    workspace_->arrays.x[shape.x_length / 2 - 1] = 0.0f;
   }
   if (shape.has_y) {
-    smake(arrays.y.data(), 1, shape.y_length, std::max(std::abs(values.incy), 1), false, 0.0f);
+    smake(workspace_->generator, workspace_->arrays.y.data(), 1, shape.y_length,
+          std::max(std::abs(values.incy), 1), false, 0.0f);
   }
 }
 
 void checker_run::save(const case_values& values, const case_shape& shape) {
   const matrix_layout& full = shape.matrix;
   const int extent = std::min(full.lda * full.cols, region_length);
-  std::copy_n(matrix_.begin(), std::max(extent, 0), arrays.matrix_copy.begin());
-  copy_used(arrays.x.data(), arrays.x_copy.data(), shape.x_length, values.incx);
+  std::copy_n(matrix_.begin(), std::max(extent, 0), workspace_->arrays.matrix_copy.begin());
+  copy_used(workspace_->arrays.x.data(), workspace_->arrays.x_copy.data(), shape.x_length,
+            values.incx);
   if (shape.has_y) {
-    copy_used(arrays.y.data(), arrays.y_copy.data(), shape.y_length, values.incy);
+    copy_used(workspace_->arrays.y.data(), workspace_->arrays.y_copy.data(), shape.y_length,
+              values.incy);
   }
 }
 
 void checker_run::build_storage(const matrix_layout& layout) {
   walk_stored(layout, [this](int stored, int full) {
-    matrix_[stored] = arrays.matrix_copy[full];
+    matrix_[stored] = workspace_->arrays.matrix_copy[full];
     return true;
   });
 }
 
 void checker_run::hand_over(const case_family& family, const case_values& values,
                             const case_shape& shape, const case_variant& variant) {
-  for_each_element(shape.matrix, [this](int p) { guarded.matrix.place(p, matrix_[p]); });
-  for_each_used(shape.x_length, values.incx, [](int p) { guarded.x.place(p, arrays.x[p]); });
+  for_each_element(shape.matrix,
+                   [this](int p) { workspace_->guarded.matrix.place(p, matrix_[p]); });
+  for_each_used(shape.x_length, values.incx,
+                [this](int p) { workspace_->guarded.x.place(p, workspace_->arrays.x[p]); });
   if (shape.has_y) {
-    for_each_used(shape.y_length, values.incy, [](int p) { guarded.y.place(p, arrays.y[p]); });
+    for_each_used(shape.y_length, values.incy,
+                  [this](int p) { workspace_->guarded.y.place(p, workspace_->arrays.y[p]); });
   }
   poisoned_.clear();
   if (variant.what != case_variant::kind::further) {
@@ -423,10 +471,11 @@ void checker_run::hand_over(const case_family& family, const case_values& values
   poison_ = variant.poison;
   family.unread_positions(values, shape, [this](int p) {
     poisoned_.push_back(p);
-    guarded.matrix.place(p, poison_);
+    workspace_->guarded.matrix.place(p, poison_);
   });
   if (shape.has_y && family.output() == argument::y && same_real(values.beta, 0.0f)) {
-    for_each_used(shape.y_length, values.incy, [this](int p) { guarded.y.place(p, poison_); });
+    for_each_used(shape.y_length, values.incy,
+                  [this](int p) { workspace_->guarded.y.place(p, poison_); });
   }
 }
 
@@ -440,21 +489,23 @@ void checker_run::take_back(const case_values& values, const case_shape& shape) 
   // true values there.
   bool poison_kept = true;
   for (const int p : poisoned_) {
-    poison_kept = poison_kept && guarded.matrix.holds(p, poison_);
+    poison_kept = poison_kept && workspace_->guarded.matrix.holds(p, poison_);
   }
   for_each_element(layout, [this](int p) {
-    const float value = guarded.matrix.take(p);
+    const float value = workspace_->guarded.matrix.take(p);
     if (std::find(poisoned_.begin(), poisoned_.end(), p) == poisoned_.end()) {
       matrix_[p] = value;
     }
   });
-  matrix_outside_ = !guarded.matrix.intact() || !poison_kept;
-  for_each_used(shape.x_length, values.incx, [](int p) { arrays.x[p] = guarded.x.take(p); });
-  x_outside_ = !guarded.x.intact();
+  matrix_outside_ = !workspace_->guarded.matrix.intact() || !poison_kept;
+  for_each_used(shape.x_length, values.incx,
+                [this](int p) { workspace_->arrays.x[p] = workspace_->guarded.x.take(p); });
+  x_outside_ = !workspace_->guarded.x.intact();
   y_outside_ = false;
   if (shape.has_y) {
-    for_each_used(shape.y_length, values.incy, [](int p) { arrays.y[p] = guarded.y.take(p); });
-    y_outside_ = !guarded.y.intact();
+    for_each_used(shape.y_length, values.incy,
+                  [this](int p) { workspace_->arrays.y[p] = workspace_->guarded.y.take(p); });
+    y_outside_ = !workspace_->guarded.y.intact();
   }
   if (shape.invalid || layout.written == matrix_layout::triangle::whole) {
     return;
@@ -462,7 +513,8 @@ void checker_run::take_back(const case_values& values, const case_shape& shape) 
   for (int j = 0; j < layout.cols; ++j) {
     for (int i = 0; i < layout.rows; ++i) {
       const int p = j * layout.lda + i;
-      if (outside_written(layout.written, i, j) && !same_real(matrix_[p], arrays.matrix_copy[p])) {
+      if (outside_written(layout.written, i, j) &&
+          !same_real(matrix_[p], workspace_->arrays.matrix_copy[p])) {
         matrix_outside_ = true;
       }
     }
@@ -512,17 +564,20 @@ bool checker_run::unchanged(argument which, const case_values& values, const cas
     case argument::beta:
       return same_real(values.beta, saved.beta);
     case argument::x:
-      return vector_unchanged(arrays.x_copy.data(), arrays.x.data(), shape.x_length, saved.incx);
+      return vector_unchanged(workspace_->arrays.x_copy.data(), workspace_->arrays.x.data(),
+                              shape.x_length, saved.incx);
     case argument::y:
-      return vector_unchanged(arrays.y_copy.data(), arrays.y.data(), shape.y_length, saved.incy);
+      return vector_unchanged(workspace_->arrays.y_copy.data(), workspace_->arrays.y.data(),
+                              shape.y_length, saved.incy);
     case argument::matrix: {
       const matrix_layout& layout = shape.matrix;
       if (layout.kind == matrix_layout::scheme::full) {
-        return lse(arrays.matrix_copy.data(), matrix_.data(), layout.rows, layout.cols, layout.lda);
+        return lse(workspace_->arrays.matrix_copy.data(), matrix_.data(), layout.rows, layout.cols,
+                   layout.lda);
       }
       bool equal = true;
       walk_stored(layout, [this, &equal](int stored, int full) {
-        equal = same_real(matrix_[stored], arrays.matrix_copy[full]);
+        equal = same_real(matrix_[stored], workspace_->arrays.matrix_copy[full]);
         return equal;
       });
       return equal;
@@ -534,10 +589,21 @@ bool checker_run::unchanged(argument which, const case_values& values, const cas
 void checker_run::write_argument_record(const case_family& family, const case_values& values,
                                         int number, std::string_view what_happened) {
   file_units& files = context_.files;
-  const int unit = units_[1];
+  const int unit = summary_unit_;
   files.write_line(unit, concatenate({" IN SUBPROGRAM ", name_}));
   files.write_line(unit, concatenate({" ARGUMENT ", integer_field(number, 2), what_happened}));
   family.argument_lines(files, unit, values);
+  write_further_lda(family, unit, values);
+}
+
+// The further grid varies the leading dimension, which the fixed grid's
+// records leave out: its records end with it.
+void checker_run::write_further_lda(const case_family& family, int unit,
+                                    const case_values& values) {
+  const std::span<const argument> list = family.arguments();
+  if (further_ && std::find(list.begin(), list.end(), argument::lda) != list.end()) {
+    context_.files.write_line(unit, concatenate({" LDA = ", integer_field(values.lda, 4)}));
+  }
 }
 
 std::string checker_run::verdict_start(long long number) const {
@@ -546,7 +612,7 @@ std::string checker_run::verdict_start(long long number) const {
 
 void checker_run::write_failed_line() {
   context_.files.write_line(
-      units_[1],
+      summary_unit_,
       concatenate({verdict_start(number_), further_ ? "FURTHER GRID FAILED." : "FAILED."}));
 }
 

@@ -7,16 +7,18 @@
 // selects, opens a checker_run, hands it the cases of its grid in order and
 // stops as soon as run_case says so:
 //
-//   checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
-//   if (!run.begin(family != nullptr)) return;
-//   for (...grid...) { if (!run.run_case(*family, values)) return; }
+//   checker_run run(context, line);
+//   if (!run.begin(family != nullptr)) return run.verdict();
+//   for (...grid...) { if (!run.run_case(*family, values)) return run.verdict(); }
 //   run.finish();
+//   return run.verdict();
 #ifndef KESTRUN_BLAS2TEST_CHECKERS_CHECKER_PROTOCOL_H
 #define KESTRUN_BLAS2TEST_CHECKERS_CHECKER_PROTOCOL_H
 
 #include <array>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 #include <string>
@@ -26,6 +28,7 @@
 #include "blas2test/checkers/guard_zones.h"
 #include "blas2test/file_units.h"
 #include "blas2test/kernel_set.h"
+#include "blas2test/test_data.h"
 
 namespace kestrun::blas2test::internal {
 
@@ -33,10 +36,9 @@ inline constexpr int region_length = guarded_region_length;
 // Region 6 holds the errors in its first half and the bounds in its second.
 inline constexpr int max_components = 2048;
 
-// The work area shared by the checkers, one checker call at a time. A vector
-// of length len with increment inc occupies positions 0, |inc|, ...,
-// (len-1)*|inc| of its region; the kernel's element i (from 1) lies at
-// kernel_position(i, len, inc).
+// The work area of one checker call. A vector of length len with increment
+// inc occupies positions 0, |inc|, ..., (len-1)*|inc| of its region; the
+// kernel's element i (from 1) lies at kernel_position(i, len, inc).
 struct work_area {
   std::array<float, region_length> matrix_copy;  // region 1: the matrix in full storage
   std::array<float, region_length> x;            // region 2: x handed to the kernel
@@ -45,7 +47,16 @@ struct work_area {
   std::array<float, region_length> y_copy;       // region 5
   std::array<float, region_length> grading;      // region 6: errors, then bounds
 };
-extern work_area arrays;
+
+// Everything a checker call works in besides its matrix buffer: the work
+// area, the guarded arrays the kernel receives and the test-data generator.
+// Owned by the call, so that nothing is shared between checker calls and a
+// checker can run any number of times in one process.
+struct checker_workspace {
+  work_area arrays;
+  guarded_arguments guarded;
+  generator_state generator;
+};
 
 // The matrix argument in the kernel's storage scheme; local to one checker
 // call. The kernel receives a guarded copy of its elements (guard_zones.h).
@@ -100,6 +111,11 @@ struct case_values {
   int incy = 0;
   float alpha = 0.0f;
   float beta = 0.0f;
+  // Further grid only, read by prepare: positions added to the smallest
+  // leading dimension, and to the band widths beyond the matrix (KL = M - 1 +
+  // band_excess, KU = N - 1 + band_excess, K = N - 1 + band_excess).
+  int lda_excess = 0;
+  int band_excess = 0;
 };
 
 // Where the stored elements of the matrix argument lie in the matrix buffer,
@@ -189,7 +205,7 @@ bool is_option(argument which);
 // The grading loop over the components of one result (or one column of it).
 class grading {
  public:
-  grading(int bits, float& grade, bool& failed);
+  grading(int bits, float& grade, bool& failed, work_area& arrays);
 
   // Errors E(i) - R(i) and bounds G(i), i from 0, for up to max_components.
   float* errors();
@@ -206,6 +222,7 @@ class grading {
   int bits_;
   float& grade_;
   bool& failed_;
+  work_area& arrays_;
 };
 
 // A checker's side of the protocol, for the one kernel its number selected.
@@ -240,18 +257,20 @@ class case_family {
   // which hold the elements of the buffer and of regions 2 and 4.
   virtual void call(const kernel_set& kernels, case_values& values,
                     const kernel_arrays& given) const = 0;
-  // Fills errors and bounds from the saved copies and the results and runs
-  // the grading loop over them (once, or once per column). Returns whether
-  // the cap was reached; grading then ends.
-  virtual bool grade(grading& loop, const case_values& saved, const case_shape& shape,
-                     const matrix_buffer& matrix) const = 0;
+  // Fills errors and bounds from the saved copies in `arrays` and the results
+  // and runs the grading loop over them (once, or once per column). Returns
+  // whether the cap was reached; grading then ends.
+  virtual bool grade(grading& loop, const work_area& arrays, const case_values& saved,
+                     const case_shape& shape, const matrix_buffer& matrix) const = 0;
 };
 
 // One checker call: its argument list and the state the protocol keeps.
 class checker_run {
  public:
-  checker_run(checker_context& context, int number, std::string_view name, int bits,
-              std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed);
+  checker_run(checker_context& context, const checker_line& line);
+
+  // The loss grade and the failure flag so far.
+  checker_verdict verdict() const { return verdict_; }
 
   // Clears the failure flag. With a negative number, or a number that
   // selects no kernel (`selects_kernel` false), writes the not-tested line
@@ -286,22 +305,26 @@ class checker_run {
                  const case_shape& shape) const;
   void write_argument_record(const case_family& family, const case_values& values, int number,
                              std::string_view what_happened);
+  void write_further_lda(const case_family& family, int unit, const case_values& values);
   std::string verdict_start(long long number) const;
   void write_failed_line();
 
   checker_context& context_;
+  std::unique_ptr<checker_workspace> workspace_ = std::make_unique<checker_workspace>();
   int number_;
   std::string name_;
   int bits_;
   std::string_view snapshot_name_;
-  std::array<int, 2> units_;
-  float& grade_;
-  bool& failed_;
+  int snapshot_unit_;
+  int summary_unit_;
+  checker_verdict verdict_;
   bool restart_ = true;
   bool further_ = false;
   float further_grade_ = 0.0f;
   bool accepts_lower_case_ = false;
   matrix_buffer matrix_;
+  // The lines of the snapshot record being written.
+  std::vector<std::string> snapshot_record_;
   // The matrix positions poisoned in the current case, and their value.
   std::vector<int> poisoned_;
   float poison_ = 0.0f;
@@ -310,6 +333,22 @@ class checker_run {
   bool x_outside_ = false;
   bool y_outside_ = false;
 };
+
+// What the further grid's wider cases of a kernel vary beyond its main loop.
+struct wider_forms {
+  bool alpha = false;  // ALPHA = 0, with each beta of the further grid when `beta`
+  bool beta = false;
+  bool lda = false;   // a leading dimension larger than the smallest
+  bool band = false;  // a band wider than the matrix
+};
+
+// Runs the wider cases of one valid case `base` (sizes, options, increments
+// set): ALPHA = 0 (a kernel may skip the product but not the beta pass, nor
+// change A for an update), LDA two more than the smallest valid one, and the
+// band widths one and two beyond the matrix. False when a case failed; the
+// verdict is written then.
+bool run_wider_cases(checker_run& run, const case_family& family, const case_values& base,
+                     const wider_forms& forms);
 
 }  // namespace kestrun::blas2test::internal
 

@@ -42,14 +42,18 @@ class general_mv_family final : public case_family {
   explicit general_mv_family(bool band) : band_(band) {}
 
   bool prepare(case_values& v, case_shape& shape) const override {
-    if (band_) {
+    if (band_ && v.band_excess > 0) {
+      v.kl = v.m - 1 + v.band_excess;
+      v.ku = v.n - 1 + v.band_excess;
+      v.lda = v.kl + v.ku + 1 + v.lda_excess;
+    } else if (band_) {
       v.kl = std::max(std::min(v.m - 1, v.m / 2), 0);
       v.ku = std::max(std::min(v.n - 1, v.n / 2), 0);
-      v.lda = std::max(v.kl + v.ku + 1, v.m);
+      v.lda = std::max(v.kl + v.ku + 1, v.m) + v.lda_excess;
     } else {
       v.kl = std::max(v.m - 1, 0);
       v.ku = std::max(v.n - 1, 0);
-      v.lda = std::max(v.m, 1);
+      v.lda = std::max(v.m, 1) + v.lda_excess;
     }
     if (!fits_buffer(v.n, v.lda)) {
       return false;
@@ -131,7 +135,7 @@ class general_mv_family final : public case_family {
 
   // E(i) = beta*ys(i) + sum (a(i,j)*alpha)*xs(j), G(i) = s*sqrt(ys(i)^2 + sum
   // a(i,j)^2) with s = sqrt(beta^2 + sum xs(j)^2).
-  bool grade(grading& loop, const case_values& v, const case_shape& shape,
+  bool grade(grading& loop, const work_area& arrays, const case_values& v, const case_shape& shape,
              const matrix_buffer&) const override {
     const int nx = shape.x_length;
     const int ny = shape.y_length;
@@ -178,9 +182,10 @@ class general_mv_family final : public case_family {
 };
 
 // TRANS "C" beside "N" and "T", increments of x including 0, beta 0 with
-// poisoned y, small sizes; then every invalid argument alone and the
+// poisoned y, small sizes; ALPHA = 0, a larger LDA and, for sgbmv, bands
+// wider than the matrix; then every invalid argument alone and the
 // lower-case options.
-void further_grid(checker_run& run, const case_family& family) {
+void further_grid(checker_run& run, const case_family& family, bool band) {
   run.begin_further();
   for (const float poison : poisons) {
     for (std::size_t p = 0; p < further_inc.size(); ++p) {
@@ -205,20 +210,32 @@ void further_grid(checker_run& run, const case_family& family) {
       }
     }
   }
+  for (const int m : further_dim) {
+    for (const int n : further_dim) {
+      for (const char option : {'N', 'T', 'C'}) {
+        const case_values base{
+            .trans = option, .m = m, .n = n, .incx = 2, .incy = -1, .alpha = 0.3f, .beta = 0.3f};
+        if (!run_wider_cases(run, family, base,
+                             {.alpha = true, .beta = true, .lda = true, .band = band})) {
+          return;
+        }
+      }
+    }
+  }
   run.finish_further(
       family, {.trans = 'N', .m = 3, .n = 2, .incx = 1, .incy = 1, .alpha = 0.3f, .beta = 0.3f});
 }
 
 }  // namespace
 
-void schck1(checker_context& context, int number, std::string_view name, int bits,
-            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+checker_verdict schck1(checker_context& context, const checker_line& line) {
+  const int number = line.number;
   const general_mv_family sgemv_family(false);
   const general_mv_family sgbmv_family(true);
   const case_family* family = number == 1 ? &sgemv_family : number == 2 ? &sgbmv_family : nullptr;
-  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  checker_run run(context, line);
   if (!run.begin(family != nullptr)) {
-    return;
+    return run.verdict();
   }
   for (int p = 0; p < 4; ++p) {
     for (int q = 0; q < 4; ++q) {
@@ -234,7 +251,7 @@ void schck1(checker_context& context, int number, std::string_view name, int bit
             values.n = n;
             values.trans = option;
             if (!run.run_case(*family, values)) {
-              return;
+              return run.verdict();
             }
           }
         }
@@ -243,8 +260,9 @@ void schck1(checker_context& context, int number, std::string_view name, int bit
   }
   run.finish();
   if (context.thorough) {
-    further_grid(run, *family);
+    further_grid(run, *family, number == 2);
   }
+  return run.verdict();
 }
 
 }  // namespace kestrun::blas2test

@@ -23,8 +23,6 @@ const std::array<std::uint32_t, storage_length>& pattern_storage() {
 
 }  // namespace
 
-guarded_arguments guarded;
-
 guarded_array::guarded_array() {
   std::memcpy(storage_.data(), pattern_storage().data(), sizeof storage_);
 }

@@ -42,13 +42,12 @@ class guarded_array {
   alignas(4096) std::array<float, guard_length + guarded_region_length + guard_length> storage_;
 };
 
-// The matrix, x and y as the kernels receive them; one checker at a time.
+// The matrix, x and y as the kernels receive them (a checker call's own).
 struct guarded_arguments {
   guarded_array matrix;
   guarded_array x;
   guarded_array y;
 };
-extern guarded_arguments guarded;
 
 }  // namespace kestrun::blas2test::internal
 

@@ -26,7 +26,7 @@ class rank1_update_family final : public case_family {
   // Skips the case unless sqrt(n)*sqrt(m) <= sqrt(4096), each root rounded to
   // single precision and the product formed exactly.
   bool prepare(case_values& v, case_shape& shape) const override {
-    v.lda = std::max(v.m, 1);
+    v.lda = std::max(v.m, 1) + v.lda_excess;
     const float root_n = to_single(std::sqrt(static_cast<double>(v.n)));
     const float root_m = to_single(std::sqrt(static_cast<double>(v.m)));
     const float root_capacity = to_single(std::sqrt(static_cast<double>(region_length)));
@@ -65,7 +65,7 @@ class rank1_update_family final : public case_family {
 
   // Column by column: E(i) = (alpha*xs(i))*ys(j) + as(i,j) - a(i,j), G(i) =
   // sqrt(as(i,j)^2 + alpha^2*xs(i)^2*ys(j)^2), each loss folded at once.
-  bool grade(grading& loop, const case_values& v, const case_shape&,
+  bool grade(grading& loop, const work_area& arrays, const case_values& v, const case_shape&,
              const matrix_buffer& a) const override {
     const double alpha = v.alpha;
     float* e = loop.errors();
@@ -96,7 +96,7 @@ class rank1_update_family final : public case_family {
 };
 
 // Increments of x and y including 0, an exact zero in x at every increment,
-// small sizes; then every invalid argument alone.
+// small sizes; ALPHA = 0 and a larger LDA; then every invalid argument alone.
 void further_grid(checker_run& run, const case_family& family) {
   run.begin_further();
   for (std::size_t p = 0; p < further_inc.size(); ++p) {
@@ -116,17 +116,24 @@ void further_grid(checker_run& run, const case_family& family) {
       }
     }
   }
+  for (const int m : further_dim) {
+    for (const int n : further_dim) {
+      const case_values base{.m = m, .n = n, .incx = 2, .incy = -1, .alpha = 0.3f};
+      if (!run_wider_cases(run, family, base, {.alpha = true, .lda = true})) {
+        return;
+      }
+    }
+  }
   run.finish_further(family, {.m = 3, .n = 2, .incx = 1, .incy = 1, .alpha = 0.3f});
 }
 
 }  // namespace
 
-void schck4(checker_context& context, int number, std::string_view name, int bits,
-            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+checker_verdict schck4(checker_context& context, const checker_line& line) {
   const rank1_update_family family;
-  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  checker_run run(context, line);
   if (!run.begin(true)) {
-    return;
+    return run.verdict();
   }
   for (int p = 0; p < 4; ++p) {
     for (const int incy : inc) {
@@ -139,7 +146,7 @@ void schck4(checker_context& context, int number, std::string_view name, int bit
           values.m = m;
           values.n = n;
           if (!run.run_case(family, values)) {
-            return;
+            return run.verdict();
           }
         }
       }
@@ -149,6 +156,7 @@ void schck4(checker_context& context, int number, std::string_view name, int bit
   if (context.thorough) {
     further_grid(run, family);
   }
+  return run.verdict();
 }
 
 }  // namespace kestrun::blas2test

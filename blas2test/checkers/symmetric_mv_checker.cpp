@@ -41,7 +41,7 @@ class symmetric_mv_family final : public case_family {
   explicit symmetric_mv_family(storage kind) : kind_(kind) {}
 
   bool prepare(case_values& v, case_shape& shape) const override {
-    v.lda = std::max(v.n, 1);
+    v.lda = std::max(v.n, 1) + v.lda_excess;
     v.k = kind_ == storage::band ? band_width(v.n) : std::max(v.n - 1, 0);
     matrix_layout& layout = shape.matrix;
     layout.rows = v.n;
@@ -147,7 +147,7 @@ class symmetric_mv_family final : public case_family {
   // E(i) = beta*ys(i) + sum (a(i,j)*alpha)*xs(j) over the whole symmetric
   // matrix, G(i) = s*sqrt(ys(i)^2 + sum a(i,j)^2), s = sqrt(beta^2 + sum
   // xs(j)^2).
-  bool grade(grading& loop, const case_values& v, const case_shape&,
+  bool grade(grading& loop, const work_area& arrays, const case_values& v, const case_shape&,
              const matrix_buffer&) const override {
     const int n = v.n;
     const float* copy = arrays.matrix_copy.data();
@@ -184,9 +184,11 @@ class symmetric_mv_family final : public case_family {
 };
 
 // Increments of x including 0, beta 0 with poisoned y, the unreferenced
-// triangle or half band poisoned, small sizes; then every invalid argument
-// alone and the lower-case options.
-void further_grid(checker_run& run, const case_family& family) {
+// triangle or half band poisoned, small sizes; ALPHA = 0 and a larger LDA
+// (no band wider than the matrix: the kernels take K >= N for ssbmv as
+// invalid, where other libraries compute); then every invalid argument alone
+// and the lower-case options.
+void further_grid(checker_run& run, const case_family& family, storage kind) {
   run.begin_further();
   for (const float poison : poisons) {
     for (std::size_t p = 0; p < further_inc.size(); ++p) {
@@ -208,14 +210,24 @@ void further_grid(checker_run& run, const case_family& family) {
       }
     }
   }
+  const wider_forms forms{.alpha = true, .beta = true, .lda = kind != storage::packed};
+  for (const int n : further_dim) {
+    for (const char option : {'U', 'L'}) {
+      const case_values base{
+          .uplo = option, .n = n, .incx = 2, .incy = -1, .alpha = 0.3f, .beta = 0.3f};
+      if (!run_wider_cases(run, family, base, forms)) {
+        return;
+      }
+    }
+  }
   run.finish_further(family,
                      {.uplo = 'U', .n = 5, .incx = 1, .incy = 1, .alpha = 0.3f, .beta = 0.3f});
 }
 
 }  // namespace
 
-void schck2(checker_context& context, int number, std::string_view name, int bits,
-            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+checker_verdict schck2(checker_context& context, const checker_line& line) {
+  const int number = line.number;
   const symmetric_mv_family ssymv_family(storage::full);
   const symmetric_mv_family ssbmv_family(storage::band);
   const symmetric_mv_family sspmv_family(storage::packed);
@@ -223,9 +235,9 @@ void schck2(checker_context& context, int number, std::string_view name, int bit
                               : number == 4 ? &ssbmv_family
                               : number == 5 ? &sspmv_family
                                             : nullptr;
-  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  checker_run run(context, line);
   if (!run.begin(family != nullptr)) {
-    return;
+    return run.verdict();
   }
   for (int p = 0; p < 4; ++p) {
     for (int q = 0; q < 4; ++q) {
@@ -239,7 +251,7 @@ void schck2(checker_context& context, int number, std::string_view name, int bit
           values.n = n;
           values.uplo = option;
           if (!run.run_case(*family, values)) {
-            return;
+            return run.verdict();
           }
         }
       }
@@ -247,8 +259,12 @@ void schck2(checker_context& context, int number, std::string_view name, int bit
   }
   run.finish();
   if (context.thorough) {
-    further_grid(run, *family);
+    further_grid(run, *family,
+                 number == 3   ? storage::full
+                 : number == 4 ? storage::band
+                               : storage::packed);
   }
+  return run.verdict();
 }
 
 }  // namespace kestrun::blas2test

@@ -37,9 +37,10 @@ class symmetric_rank_update_family final : public case_family {
   symmetric_rank_update_family(bool packed, bool rank_two) : packed_(packed), rank_two_(rank_two) {}
 
   bool rank_two() const { return rank_two_; }
+  bool packed() const { return packed_; }
 
   bool prepare(case_values& v, case_shape& shape) const override {
-    v.lda = std::max(v.n, 1);
+    v.lda = std::max(v.n, 1) + v.lda_excess;
     matrix_layout& layout = shape.matrix;
     layout.rows = v.n;
     layout.cols = v.n;
@@ -112,7 +113,7 @@ class symmetric_rank_update_family final : public case_family {
   // rank two E(i) = ((alpha*xs(j))*ys(i) + as(i,j)) + (alpha*xs(i))*ys(j),
   // G(i) = sqrt(as^2 + alpha^2*xs(i)^2*ys(j)^2 + alpha^2*xs(j)^2*ys(i)^2);
   // then E(i) minus the result, each column's loss folded at once.
-  bool grade(grading& loop, const case_values& v, const case_shape&,
+  bool grade(grading& loop, const work_area& arrays, const case_values& v, const case_shape&,
              const matrix_buffer& a) const override {
     const int n = v.n;
     const bool upper = v.uplo == 'U';
@@ -164,8 +165,9 @@ class symmetric_rank_update_family final : public case_family {
 };
 
 // Increments of x (and y) including 0, an exact zero in x at every
-// increment, the other triangle of a full array poisoned, small sizes; then
-// every invalid argument alone and the lower-case options.
+// increment, the other triangle of a full array poisoned, small sizes; ALPHA
+// = 0 and, for the full arrays, a larger LDA; then every invalid argument
+// alone and the lower-case options.
 void further_grid(checker_run& run, const symmetric_rank_update_family& family) {
   run.begin_further();
   const std::size_t incy_count = family.rank_two() ? further_inc.size() : 1;
@@ -188,18 +190,26 @@ void further_grid(checker_run& run, const symmetric_rank_update_family& family) 
       }
     }
   }
+  for (const int n : further_dim) {
+    for (const char option : {'U', 'L'}) {
+      const case_values base{.uplo = option, .n = n, .incx = 2, .incy = -1, .alpha = 0.3f};
+      if (!run_wider_cases(run, family, base, {.alpha = true, .lda = !family.packed()})) {
+        return;
+      }
+    }
+  }
   run.finish_further(family, {.uplo = 'U', .n = 5, .incx = 1, .incy = 1, .alpha = 0.3f});
 }
 
 }  // namespace
 
-void schck5(checker_context& context, int number, std::string_view name, int bits,
-            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+checker_verdict schck5(checker_context& context, const checker_line& line) {
+  const int number = line.number;
   const bool selects = number >= 13 && number <= 16;
   const symmetric_rank_update_family family(number == 14 || number == 16, number >= 15);
-  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  checker_run run(context, line);
   if (!run.begin(selects)) {
-    return;
+    return run.verdict();
   }
   // The rank-one kernels take no y: their INCY loop runs its first value only.
   const int incy_count = family.rank_two() ? 4 : 1;
@@ -214,7 +224,7 @@ void schck5(checker_context& context, int number, std::string_view name, int bit
           values.n = n;
           values.uplo = option;
           if (!run.run_case(family, values)) {
-            return;
+            return run.verdict();
           }
         }
       }
@@ -224,6 +234,7 @@ void schck5(checker_context& context, int number, std::string_view name, int bit
   if (context.thorough) {
     further_grid(run, family);
   }
+  return run.verdict();
 }
 
 }  // namespace kestrun::blas2test

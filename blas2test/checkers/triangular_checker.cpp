@@ -48,8 +48,11 @@ class triangular_family final : public case_family {
   triangular_family(storage kind, bool solve) : kind_(kind), solve_(solve) {}
 
   bool prepare(case_values& v, case_shape& shape) const override {
-    v.lda = std::max(v.n, 1);
-    v.k = kind_ == storage::band ? band_width(v.n) : std::max(v.n - 1, 0);
+    const bool wide = kind_ == storage::band && v.band_excess > 0;
+    v.k = wide                     ? v.n - 1 + v.band_excess
+          : kind_ == storage::band ? band_width(v.n)
+                                   : std::max(v.n - 1, 0);
+    v.lda = std::max(wide ? v.k + 1 : v.n, 1) + v.lda_excess;
     matrix_layout& layout = shape.matrix;
     layout.rows = v.n;
     layout.cols = v.n;
@@ -97,11 +100,18 @@ class triangular_family final : public case_family {
     files.write_line(unit, concatenate({" K = ", integer_field(v.k, 4)}));
   }
 
-  // Scales the generated matrix through the view of op(A) so that op(A) is
-  // triangular for the valid option sets; zeros outside the band for the
-  // band kernels.
+  // Scales the generated matrix through the view of op(A) and zeros the
+  // triangle of the array that UPLO leaves unreferenced, so that A is the
+  // triangle the kernel reads; zeros outside the band for the band kernels.
+  // For the fixed grid's option sets ("L" with "N", "U" with "T") this makes
+  // op(A) lower triangular.
   void shape_matrix(matrix_buffer& a, const case_values& v) const override {
     const int n = v.n;
+    const bool transposed = v.trans == 'T' || v.trans == 'C';
+    // Whether array element (row, column) lies in the unreferenced triangle.
+    const auto unreferenced = [&v](int row, int column) {
+      return (v.uplo == 'L' && row < column) || (v.uplo == 'U' && row > column);
+    };
     for (int i = 1; i <= n; ++i) {
       for (int j = 1; j <= n; ++j) {
         const int ij = view_position(v.trans, v.lda, i, j);
@@ -109,10 +119,11 @@ class triangular_family final : public case_family {
         // Both read before either is stored.
         float to_ji = to_single(static_cast<double>(a[ji]) / 1000.0);
         float to_ij = to_single(static_cast<double>(a[ij]) / 1000.0);
-        if (v.uplo == 'L' && i < j) {
+        // M(i, j) is array element (i, j), or (j, i) when transposed.
+        if (transposed ? unreferenced(j, i) : unreferenced(i, j)) {
           to_ij = 0.0f;
         }
-        if (v.uplo == 'U' && i > j) {
+        if (transposed ? unreferenced(i, j) : unreferenced(j, i)) {
           to_ji = 0.0f;
         }
         if (v.diag == 'U' && i == j) {
@@ -198,7 +209,7 @@ class triangular_family final : public case_family {
   // v(j)^2), with m = op(A) from the copy; a product feeds the saved x and
   // compares with the result, a solve feeds its solution and compares with the
   // saved right-hand side.
-  bool grade(grading& loop, const case_values& v, const case_shape&,
+  bool grade(grading& loop, const work_area& arrays, const case_values& v, const case_shape&,
              const matrix_buffer&) const override {
     const int n = v.n;
     const float* copy = arrays.matrix_copy.data();
@@ -256,16 +267,16 @@ class triangular_family final : public case_family {
   bool solve_;
 };
 
-// The UPLO and TRANS pairs for which the shaping makes op(A) the triangle the
-// kernel references, as in the fixed grid, with TRANS "C" beside "T".
-constexpr std::array<std::pair<char, char>, 3> further_options{
-    {{'L', 'N'}, {'U', 'T'}, {'U', 'C'}}};
+// Every UPLO and TRANS pair, TRANS "C" beside "N" and "T".
+constexpr std::array<std::pair<char, char>, 6> further_options{
+    {{'L', 'N'}, {'U', 'T'}, {'U', 'C'}, {'U', 'N'}, {'L', 'T'}, {'L', 'C'}}};
 
 // Those pairs with both diagonals, the unreferenced triangle, a unit diagonal
 // and the column skipped for the zero element of x poisoned, an exact zero in
-// x at every increment, small sizes; then every invalid argument alone and
-// the lower-case options.
-void further_grid(checker_run& run, const case_family& family) {
+// x at every increment, small sizes; a larger LDA and, for the band kernels,
+// bands wider than the matrix; then every invalid argument alone and the
+// lower-case options.
+void further_grid(checker_run& run, const case_family& family, storage kind) {
   run.begin_further();
   for (const float poison : poisons) {
     for (const int incx : further_output_inc) {
@@ -286,19 +297,30 @@ void further_grid(checker_run& run, const case_family& family) {
       }
     }
   }
+  for (const int n : further_dim) {
+    for (const auto& [uplo, trans] : further_options) {
+      for (const char diag : {'N', 'U'}) {
+        const case_values base{.uplo = uplo, .trans = trans, .diag = diag, .n = n, .incx = 2};
+        if (!run_wider_cases(run, family, base,
+                             {.lda = kind != storage::packed, .band = kind == storage::band})) {
+          return;
+        }
+      }
+    }
+  }
   run.finish_further(family, {.uplo = 'L', .trans = 'N', .diag = 'N', .n = 5, .incx = 1});
 }
 
 }  // namespace
 
-void schck3(checker_context& context, int number, std::string_view name, int bits,
-            std::string_view snapshot_name, std::array<int, 2> units, float& grade, bool& failed) {
+checker_verdict schck3(checker_context& context, const checker_line& line) {
+  const int number = line.number;
   static constexpr std::array<storage, 3> kinds{storage::full, storage::band, storage::packed};
   const bool selects = number >= 6 && number <= 11;
   const triangular_family family(selects ? kinds[(number - 6) % 3] : storage::full, number >= 9);
-  checker_run run(context, number, name, bits, snapshot_name, units, grade, failed);
+  checker_run run(context, line);
   if (!run.begin(selects)) {
-    return;
+    return run.verdict();
   }
   for (const int incx : inc) {
     for (const int n : idim) {
@@ -310,15 +332,16 @@ void schck3(checker_context& context, int number, std::string_view name, int bit
         values.trans = ichj[l];
         values.diag = ichk[l];
         if (!run.run_case(family, values)) {
-          return;
+          return run.verdict();
         }
       }
     }
   }
   run.finish();
   if (context.thorough) {
-    further_grid(run, family);
+    further_grid(run, family, kinds[(number - 6) % 3]);
   }
+  return run.verdict();
 }
 
 }  // namespace kestrun::blas2test

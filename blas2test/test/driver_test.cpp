@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -111,14 +114,16 @@ void sgemv_with_wrong_element(const char* trans, const int* m, const int* n, con
 class Driver : public ::testing::Test {
  protected:
   // Runs the driver with `input` on standard input in the scratch directory.
-  void run(const std::string& input, const kernel_set& kernels = linked_kernel_set()) {
+  run_result run(const std::string& input, const kernel_set& kernels = linked_kernel_set(),
+                 const run_options& options = {}) {
     std::istringstream in(input);
     file_units files(in, output_, scratch_.path());
-    run_conformance_test(files, kernels);
+    return run_conformance_test(files, kernels, options);
   }
-  void run_names(const names_file& names, const kernel_set& kernels = linked_kernel_set()) {
+  run_result run_names(const names_file& names, const kernel_set& kernels = linked_kernel_set(),
+                       const run_options& options = {}) {
     scratch_.write("names.txt", names.text());
-    run("names.txt\n7\n", kernels);
+    return run("names.txt\n7\n", kernels, options);
   }
   bool exists(std::string_view name) const { return std::filesystem::exists(scratch_.file(name)); }
   std::vector<std::string> summary() const { return lines_of(scratch_.read("summary.txt")); }
@@ -421,15 +426,121 @@ TEST_F(Driver, SnapshotFileThatCannotBeCreatedFailsTheKernelWithMessageSeven) {
   EXPECT_EQ(lines[12], verdict(13, "FAILED."));
 }
 
-TEST_F(Driver, SnapshotOnTheSummaryUnitEndsTheRunWithADiagnostic) {
+// The snapshot step would take the summary file's unit away: refused like
+// the other clashes, before any file is written, with and without --isolate.
+TEST_F(Driver, SnapshotUnitEqualToTheSummaryUnitIsRefusedBeforeAnyFileIsTouched) {
   names_file names;
   names.snapshot_unit = 9;
+  for (const bool isolate : {false, true}) {
+    SCOPED_TRACE(isolate ? "--isolate" : "in process");
+    output_.str("");
+    scratch_.write("summary.txt", "an earlier summary\n");
 
-  run_names(names);
+    run_options options;
+    options.isolate = isolate;
+    run_names(names, linked_kernel_set(), options);
 
-  // The first snapshot step takes unit 9 from the summary file.
-  EXPECT_EQ(output_.str(), prompt + " A RECORD CANNOT BE WRITTEN ON UNIT 9.  THE RUN ENDS HERE.\n");
-  EXPECT_FALSE(exists("snapshot.txt"));
+    EXPECT_EQ(output_.str(),
+              prompt + " LINE 18 OF THE NAMES FILE: THE SNAP-SHOT UNIT IS THE SUMMARY UNIT.\n");
+    EXPECT_EQ(scratch_.read("summary.txt"), "an earlier summary\n");
+    EXPECT_FALSE(exists("snapshot.txt"));
+  }
+}
+
+// A NUL byte ends a path early, so "summary.txt\0x" would be taken for
+// summary.txt after the same-file check passed: such a name is refused
+// before anything is opened.
+TEST_F(Driver, NameHoldingANulByteIsRefusedBeforeAnyFileIsOpened) {
+  struct nul_case {
+    std::string input;
+    std::string snapshot;
+    std::string summary;
+    std::string diagnostic;
+  };
+  const std::string nul(1, '\0');
+  const nul_case cases[] = {
+      {"names.txt" + nul + "x\n7\n", "snapshot.txt", "summary.txt",
+       " THE NAME OF THE NAMES FILE HOLDS A NUL BYTE."},
+      {"names.txt\n7\n", "summary.txt" + nul + "x", "summary.txt",
+       " LINE 17 OF THE NAMES FILE: THE FILE NAME HOLDS A NUL BYTE."},
+      {"names.txt\n7\n", "snapshot.txt", "summary.txt" + nul + "x",
+       " LINE 19 OF THE NAMES FILE: THE FILE NAME HOLDS A NUL BYTE."},
+  };
+  for (const nul_case& c : cases) {
+    SCOPED_TRACE(c.diagnostic);
+    output_.str("");
+    names_file names;
+    names.snapshot = c.snapshot;
+    names.summary = c.summary;
+    scratch_.write("names.txt", names.text());
+    const std::map<std::string, std::string> before = directory_state();
+
+    run(c.input);
+
+    EXPECT_EQ(output_.str(), prompt + c.diagnostic + "\n");
+    EXPECT_EQ(directory_state(), before);
+  }
+}
+
+// A FIFO as the names file: when its writer stops early the run ends with
+// message 4 or 5, as for a short regular file, instead of waiting for ever.
+TEST_F(Driver, ShortNamesFileFromAFifoEndsWithMessageFourOrFive) {
+  struct fifo_case {
+    std::size_t lines;
+    std::string output;
+  };
+  const fifo_case cases[] = {
+      {10, prompt + " ABNORMAL OR EARLY END-OF-FILE WHILE READING NAMES OF SUBPROGRAMS FROM \n"
+                    " THE ABOVE FILE NAME.\n\n"},
+      {18, prompt + message_5 + "\n"},
+  };
+  for (const fifo_case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    output_.str("");
+    std::filesystem::remove(scratch_.file("names.fifo"));
+    ASSERT_EQ(::mkfifo(scratch_.file("names.fifo").c_str(), 0600), 0);
+    names_file names;
+    names.lines = c.lines;
+    const std::string text = names.text();
+    // The writer writes its lines and stops; a reader of the test's own keeps
+    // the FIFO's contents until the run reads them.
+    const int keeper = ::open(scratch_.file("names.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(keeper, 0);
+    const int writer = ::open(scratch_.file("names.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(writer);
+
+    run("names.fifo\n7\n");
+    ::close(keeper);
+
+    EXPECT_EQ(output_.str(), c.output);
+    EXPECT_FALSE(exists("summary.txt"));
+  }
+}
+
+// While one run holds the summary file, a second run in the same files is
+// refused before it writes or deletes anything.
+TEST_F(Driver, SecondRunInTheSameFilesIsRefusedWhileTheFirstHoldsThem) {
+  names_file names;
+  scratch_.write("names.txt", names.text());
+  scratch_.write("summary.txt", "the first run's summary\n");
+  const int first_run = ::open(scratch_.file("summary.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(first_run, 0);
+  ASSERT_EQ(::flock(first_run, LOCK_EX), 0);
+  const std::map<std::string, std::string> before = directory_state();
+
+  run("names.txt\n7\n");
+
+  EXPECT_EQ(output_.str(),
+            prompt + " THE SUMMARY FILE IS IN USE BY ANOTHER RUN.  THE RUN ENDS HERE.\n");
+  EXPECT_EQ(directory_state(), before);
+  ::close(first_run);
+
+  output_.str("");
+  run("names.txt\n7\n");
+  EXPECT_EQ(output_.str(), prompt);
+  EXPECT_EQ(summary().size(), 16U);
 }
 
 TEST_F(Driver, FilesThatNameEachOtherEndTheRunBeforeAnyFileIsTouched) {

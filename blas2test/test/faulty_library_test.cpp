@@ -10,7 +10,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_support/scratch_directory.h"
 #include "test_support/text_lines.h"
@@ -57,6 +61,15 @@ constexpr const char* first_valid_case =
     "  M =   1, N =    1\n"
     " INCX = -2, INCY = -2\n"
     " KL =   0, KU =   0\n";
+
+// The further grid's records end with the leading dimension.
+constexpr const char* further_first_case =
+    " IN SUBPROGRAM SGEMV \n"
+    " TESTS ACTIVE WITH OPTION = N\n"
+    "  M =   1, N =    1\n"
+    " INCX = -2, INCY = -2\n"
+    " KL =   0, KU =   0\n"
+    " LDA =    1\n";
 
 const faulty_library faulty_libraries[] = {
     {"writes y[-1]", BLAS2TEST_FAULTY_SGEMV_BEFORE_Y, "",
@@ -105,13 +118,13 @@ const faulty_library faulty_libraries[] = {
      first_valid_case},
     {"loops forever", BLAS2TEST_FAULTY_SGEMV_LOOP, "--isolate=1",
      "  1 SUBPROGRAM SGEMV   FAILED.\n"
-     " SUBPROGRAM SGEMV  HAD NOT RETURNED AFTER 1 SECONDS AND WAS ENDED.\n",
+     " SUBPROGRAM SGEMV  HAD NOT RETURNED AFTER 1 SECOND AND WAS ENDED.\n",
      first_valid_case},
     {"multiplies y by beta = 0, so a NaN in y survives", BLAS2TEST_FAULTY_SGEMV_BETA_ZERO,
      "--thorough",
      "  1 SUBPROGRAM SGEMV   RECEIVED A LOSS GRADE OF  4.00 OUT OF  24\n"
      "  1 SUBPROGRAM SGEMV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
-     first_valid_case},
+     further_first_case},
     {"reads the column of a zero x element", BLAS2TEST_FAULTY_SGEMV_ZERO_COLUMN, "--thorough",
      "  1 SUBPROGRAM SGEMV   RECEIVED A LOSS GRADE OF  4.00 OUT OF  24\n"
      "  1 SUBPROGRAM SGEMV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
@@ -119,7 +132,8 @@ const faulty_library faulty_libraries[] = {
      " TESTS ACTIVE WITH OPTION = N\n"
      "  M =   1, N =    2\n"
      " INCX = -2, INCY = -2\n"
-     " KL =   0, KU =   1\n"},
+     " KL =   0, KU =   1\n"
+     " LDA =    1\n"},
     {"takes TRANS = C as invalid", BLAS2TEST_FAULTY_SGEMV_C_INVALID, "--thorough",
      "  1 SUBPROGRAM SGEMV   RECEIVED A LOSS GRADE OF  4.00 OUT OF  24\n"
      "  1 SUBPROGRAM SGEMV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
@@ -127,7 +141,8 @@ const faulty_library faulty_libraries[] = {
      " TESTS ACTIVE WITH OPTION = C\n"
      "  M =   1, N =    1\n"
      " INCX = -2, INCY = -2\n"
-     " KL =   0, KU =   0\n"},
+     " KL =   0, KU =   0\n"
+     " LDA =    1\n"},
     {"rejects INCX = 0", BLAS2TEST_FAULTY_SGEMV_INCX_ZERO, "--thorough",
      "  1 SUBPROGRAM SGEMV   RECEIVED A LOSS GRADE OF  4.00 OUT OF  24\n"
      "  1 SUBPROGRAM SGEMV   FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24\n",
@@ -135,7 +150,8 @@ const faulty_library faulty_libraries[] = {
      " TESTS ACTIVE WITH OPTION = N\n"
      "  M =   1, N =    1\n"
      " INCX =  0, INCY = -2\n"
-     " KL =   0, KU =   0\n"},
+     " KL =   0, KU =   0\n"
+     " LDA =    1\n"},
     {"computes with LDA < M", BLAS2TEST_FAULTY_SGEMV_LDA_UNCHECKED, "--thorough",
      "  1 SUBPROGRAM SGEMV   RECEIVED A LOSS GRADE OF  4.00 OUT OF  24\n"
      " IN SUBPROGRAM SGEMV \n"
@@ -143,12 +159,14 @@ const faulty_library faulty_libraries[] = {
      " OPTION = N, M =   3, N =    2\n"
      " INCX =  1, INCY =  1\n"
      " KL =   2, KU =   1\n"
+     " LDA =    2\n"
      "  1 SUBPROGRAM SGEMV   FURTHER GRID FAILED.\n",
      " IN SUBPROGRAM SGEMV \n"
      " TESTS ACTIVE WITH OPTION = N\n"
      "  M =   3, N =    2\n"
      " INCX =  1, INCY =  1\n"
-     " KL =   2, KU =   1\n"},
+     " KL =   2, KU =   1\n"
+     " LDA =    2\n"},
     // Accepting lower-case options is a dialect, reported on a line of its own
     // and not failed: the run goes on, and ends in order.
     {"takes lower-case options", BLAS2TEST_FAULTY_SGEMV_LOWER_CASE, "--thorough",
@@ -197,5 +215,101 @@ TEST_P(FaultyLibraries, FailTheirKernelWithTheExpectedRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sgemv, FaultyLibraries, testing::ValuesIn(faulty_libraries));
+
+// Faults that pass the fixed grid with a correct library's grades and only
+// the further grid reaches: each kernel the library spoils keeps its fixed
+// grid's verdict line and fails its further grid; every other kernel passes.
+struct further_fault {
+  const char* fault;
+  const char* path;
+  std::set<int> spoiled;  // the names-file lines whose kernel carries the fault
+};
+
+void PrintTo(const further_fault& c, std::ostream* out) { *out << c.fault; }
+
+const further_fault further_faults[] = {
+    {"the triangular kernels skip UPLO U with TRANS N and UPLO L with TRANS T or C",
+     BLAS2TEST_FURTHER_SKIPS_CROSSED_PAIRS,
+     {6, 7, 8, 9, 10, 11}},
+    {"stbsv steps by one after a zero element at INCX = 2", BLAS2TEST_FURTHER_STBSV_MISSTEPS, {10}},
+    {"sgemv skips its beta pass when ALPHA = 0", BLAS2TEST_FURTHER_SGEMV_ALPHA_ZERO, {1}},
+    {"sger zeroes A when ALPHA = 0", BLAS2TEST_FURTHER_SGER_ALPHA_ZERO, {12}},
+    {"sgemv takes M as the column stride", BLAS2TEST_FURTHER_SGEMV_STRIDE_M, {1}},
+    {"sgbmv takes KL >= M or KU >= N as invalid", BLAS2TEST_FURTHER_SGBMV_WIDE_INVALID, {2}},
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string golden_summary() {
+  std::ifstream in(BLAS2TEST_GOLDEN_SUMMARY);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class FurtherGridLibraries : public testing::TestWithParam<further_fault> {};
+
+TEST_P(FurtherGridLibraries, PassTheFixedGridAndFailTheFurtherGrid) {
+  const further_fault& c = GetParam();
+  const kestrun::test_support::scratch_directory scratch;
+  std::string names;
+  const char* kernels[] = {"SGEMV", "SGBMV", "SSYMV", "SSBMV", "SSPMV", "STRMV", "STBMV", "STPMV",
+                           "STRSV", "STBSV", "STPSV", "SGER",  "SSYR",  "SSPR",  "SSYR2", "SSPR2"};
+  for (int k = 1; k <= 16; ++k) {
+    char line[32];
+    std::snprintf(line, sizeof line, "      %-6s%3d\n", kernels[k - 1], k);
+    names += line;
+  }
+  scratch.write("names.txt", names +
+                                 "SNAP  snapshot.txt\n"
+                                 "SNAP UNIT     8\n"
+                                 "SUMM  summary.txt\n"
+                                 "SUMM UNIT     9\n"
+                                 "STOP ON FAIL  F\n");
+  for (const char* options : {"", "--thorough"}) {
+    SCOPED_TRACE(options);
+    const std::string command = "cd '" + scratch.path().string() +
+                                "' && printf 'names.txt\\n7\\n' | '" + BLAS2TEST_PROGRAM +
+                                "' --kernels '" + c.path + "' " + options + " > out.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<std::string> golden = lines_of(golden_summary());
+    const std::vector<std::string> summary = lines_of(scratch.read("summary.txt"));
+    if (std::string(options).empty()) {
+      EXPECT_EQ(summary, golden);
+      continue;
+    }
+    // Each kernel's fixed-grid line as in the golden summary, then its
+    // further grid's outcome.
+    std::size_t at = 0;
+    for (int k = 1; k <= 16; ++k) {
+      SCOPED_TRACE("line " + std::to_string(k));
+      const std::string& verdict = golden[static_cast<std::size_t>(k - 1)];
+      while (at < summary.size() && summary[at] != verdict) {
+        ++at;
+      }
+      ASSERT_LT(at + 1, summary.size());
+      std::size_t outcome = at + 1;
+      while (outcome < summary.size() &&
+             summary[outcome].find("FURTHER GRID") == std::string::npos) {
+        ++outcome;
+      }
+      ASSERT_LT(outcome, summary.size());
+      const std::string& line = summary[outcome];
+      const bool failed = line.ends_with("FURTHER GRID FAILED.") ||
+                          line.ends_with("FURTHER GRID RECEIVED A LOSS GRADE OF 24.00 OUT OF  24");
+      EXPECT_EQ(failed, c.spoiled.contains(k)) << line;
+      at = outcome;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FurtherGrid, FurtherGridLibraries, testing::ValuesIn(further_faults));
 
 }  // namespace

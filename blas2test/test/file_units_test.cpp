@@ -11,7 +11,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "test_support/scratch_directory.h"
 
@@ -244,6 +247,105 @@ TEST_F(FileUnits, RecordBeyondTheFileSizeLimitFailsAndIsTakenBack) {
   EXPECT_EXIT(write_beyond_the_file_size_limit(files_), ::testing::ExitedWithCode(34), "");
 
   EXPECT_EQ(scratch_.read("limited.txt"), "eight...\n");
+}
+
+// Several records in one write: under the file-size limit they reach the
+// file together or, taken back, not at all; a file that cannot take the
+// report of a run in progress is left as it was by replace.
+[[noreturn]] void write_records_beyond_the_file_size_limit(file_units& files) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{20, 20};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  files.open(34, "limited.txt", file_status::new_file);
+  files.write_lines(34, std::vector<std::string>{"one", "two"});
+  const bool replaced = files.replace("kept.txt", std::string(64, 'x'));
+  try {
+    files.write_lines(34, std::vector<std::string>{"three", "four", "five"});
+  } catch (const write_failed& failure) {
+    std::exit(replaced ? 1 : failure.unit());
+  }
+  std::exit(0);
+}
+
+TEST_F(FileUnits, RecordsWrittenTogetherAreTakenBackTogether) {
+  scratch_.write("kept.txt", "the earlier file\n");
+
+  EXPECT_EXIT(write_records_beyond_the_file_size_limit(files_), ::testing::ExitedWithCode(34), "");
+
+  EXPECT_EQ(scratch_.read("limited.txt"), "one\ntwo\n");
+  EXPECT_EQ(scratch_.read("kept.txt"), "the earlier file\n");
+  for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".kept.txt")) << entry.path();
+  }
+}
+
+TEST_F(FileUnits, ReplaceWritesTheWholeFileAndRefusesWhatIsNotARegularFile) {
+  scratch_.write("report.xml", "old\n");
+  ASSERT_EQ(::chmod(scratch_.file("report.xml").c_str(), 0640), 0);
+  ASSERT_EQ(::mkfifo(scratch_.file("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(scratch_.file("directory"));
+
+  EXPECT_TRUE(files_.replace("report.xml", "new\n"));
+  EXPECT_TRUE(files_.replace("fresh.xml", "fresh\n"));
+  EXPECT_FALSE(files_.replace("fifo", "x"));
+  EXPECT_FALSE(files_.replace("directory", "x"));
+  EXPECT_FALSE(files_.replace(std::string("report.xml\0x", 12), "x"));
+
+  EXPECT_EQ(scratch_.read("report.xml"), "new\n");
+  EXPECT_EQ(std::filesystem::status(scratch_.file("report.xml")).permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms(0640));
+  EXPECT_EQ(scratch_.read("fresh.xml"), "fresh\n");
+  EXPECT_TRUE(files_.begins_with("report.xml", "ne"));
+  EXPECT_FALSE(files_.begins_with("report.xml", "old"));
+  EXPECT_FALSE(files_.begins_with("fifo", ""));
+  EXPECT_TRUE(files_.regular_or_absent("report.xml"));
+  EXPECT_TRUE(files_.regular_or_absent("missing.xml"));
+  EXPECT_FALSE(files_.regular_or_absent("fifo"));
+  EXPECT_FALSE(files_.regular_or_absent("directory"));
+}
+
+TEST_F(FileUnits, RemoveRegularDeletesOnlyARegularFile) {
+  scratch_.write("regular.txt", "x\n");
+  scratch_.write("target.txt", "x\n");
+  std::filesystem::create_symlink("target.txt", scratch_.file("link"));
+  ASSERT_EQ(::mkfifo(scratch_.file("fifo").c_str(), 0600), 0);
+
+  EXPECT_TRUE(files_.remove_regular("regular.txt"));
+  EXPECT_FALSE(files_.remove_regular("link"));
+  EXPECT_FALSE(files_.remove_regular("fifo"));
+  EXPECT_FALSE(files_.remove_regular("missing.txt"));
+
+  EXPECT_FALSE(std::filesystem::exists(scratch_.file("regular.txt")));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch_.file("link")));
+  EXPECT_TRUE(std::filesystem::exists(scratch_.file("target.txt")));
+  EXPECT_TRUE(std::filesystem::is_fifo(scratch_.file("fifo")));
+}
+
+TEST_F(FileUnits, NameHoldingANulByteNamesNothing) {
+  scratch_.write("summary.txt", "x\n");
+  const std::string with_nul("summary.txt\0x", 13);
+
+  EXPECT_FALSE(file_units::pathable(with_nul));
+  EXPECT_TRUE(file_units::pathable("summary.txt"));
+  EXPECT_FALSE(files_.open(20, with_nul, file_status::unknown));
+  EXPECT_FALSE(files_.same_file(with_nul, "summary.txt"));
+}
+
+TEST_F(FileUnits, LockIsRefusedWhileAnotherOpenFileHoldsIt) {
+  scratch_.write("summary.txt", "held\n");
+  ASSERT_TRUE(files_.open(20, "summary.txt", file_status::unknown));
+  ASSERT_TRUE(files_.open(21, "summary.txt", file_status::unknown));
+
+  EXPECT_TRUE(files_.lock(20));
+  EXPECT_FALSE(files_.lock(21));
+  EXPECT_FALSE(files_.lock(22));  // not connected
+  files_.close(20, close_mode::keep);
+  EXPECT_TRUE(files_.lock(21));
+
+  EXPECT_TRUE(files_.empty(21));
+  EXPECT_EQ(scratch_.read("summary.txt"), "");
+  files_.close(21, close_mode::keep);
 }
 
 }  // namespace

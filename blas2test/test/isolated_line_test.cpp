@@ -48,15 +48,13 @@ TEST_F(IsolatedLine, LinesWrittenBeforeTheEndReachTheParentWhateverTheEnd) {
     output_.str("");
     ASSERT_TRUE(files_.open(summary_unit, "SUMMARY", file_status::unknown));
 
-    const isolated_outcome outcome =
-        run_isolated(files_, summary_unit, 60, [&](float& grade, bool& failed) {
-          files_.write_line(summary_unit, " FIRST");
-          files_.write_line(standard_output_unit, " ON STANDARD OUTPUT");
-          files_.write_line(summary_unit, " SECOND");
-          grade = 3.0F;
-          failed = true;
-          c.end();
-        });
+    const isolated_outcome outcome = run_isolated(files_, summary_unit, 60, [&] {
+      files_.write_line(summary_unit, " FIRST");
+      files_.write_line(standard_output_unit, " ON STANDARD OUTPUT");
+      files_.write_line(summary_unit, " SECOND");
+      c.end();
+      return checker_verdict{3.0F, true};
+    });
     files_.close(summary_unit, close_mode::keep);
 
     EXPECT_EQ(outcome.how, c.how);
@@ -70,10 +68,11 @@ TEST_F(IsolatedLine, LinesWrittenBeforeTheEndReachTheParentWhateverTheEnd) {
 }
 
 TEST_F(IsolatedLine, ChildPastItsDeadlineIsEnded) {
-  const isolated_outcome outcome = run_isolated(files_, summary_unit, 1, [&](float&, bool&) {
+  const isolated_outcome outcome = run_isolated(files_, summary_unit, 1, [&] {
     files_.write_line(summary_unit, " BEFORE THE LOOP");
     for (volatile bool forever = true; forever;) {
     }
+    return checker_verdict{};
   });
   files_.close(summary_unit, close_mode::keep);
 
@@ -86,10 +85,11 @@ TEST_F(IsolatedLine, XerblaReportsOfTheChildAreAddedToTheParents) {
   const int position = 2;
   xerbla_("SGEMV ", &position, 6);
 
-  run_isolated(files_, summary_unit, 60, [](float&, bool&) {
+  run_isolated(files_, summary_unit, 60, [] {
     const int first = 1;
     xerbla_("SGEMV ", &first, 6);
     xerbla_("SSYR  ", &first, 6);
+    return checker_verdict{};
   });
 
   ASSERT_EQ(xerbla_reports().size(), 2U);
@@ -104,7 +104,10 @@ TEST_F(IsolatedLine, RecordTheChildCannotWriteIsThrownInTheParent) {
   constexpr int unconnected_unit = 12;
 
   EXPECT_THROW(run_isolated(files_, summary_unit, 60,
-                            [&](float&, bool&) { files_.write_line(unconnected_unit, " LOST"); }),
+                            [&] {
+                              files_.write_line(unconnected_unit, " LOST");
+                              return checker_verdict{};
+                            }),
                write_failed);
 }
 

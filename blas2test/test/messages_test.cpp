@@ -1,4 +1,4 @@
-// The message catalogue as smessg writes it, and the status codes of sopen.
+// The message catalogue as smessg writes it.
 #include "blas2test/messages.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +32,9 @@ TEST_F(Messages, EachMessageWrapsIntoItsKnownLines) {
   for (int number = 1; number <= 8; ++number) {
     SCOPED_TRACE(number);
     output_.str("");
-    const std::array<int, 1> standard_output{0};
+    const auto which = static_cast<message>(number);
 
-    smessg(files_, standard_output, 1, number);
+    smessg(files_, 0, which);
 
     std::vector<std::string> lines = lines_of(output_.str());
     ASSERT_FALSE(lines.empty());
@@ -51,14 +51,12 @@ TEST_F(Messages, EachMessageWrapsIntoItsKnownLines) {
       }
     }
     EXPECT_EQ(measured, lengths[number - 1]);
-    EXPECT_EQ(joined, message_text(number));
+    EXPECT_EQ(joined, message_text(which));
   }
 }
 
 TEST_F(Messages, PromptReadsExactly) {
-  const std::array<int, 3> units{0, 0, 0};
-
-  smessg(files_, units, 3, 6);
+  smessg(files_, 0, message::prompt);
 
   EXPECT_EQ(output_.str(),
             " ENTER NAME AND UNIT NUMBER OF FILE CONTAINING NAMES OF SUBPROGRAMS AND \n"
@@ -67,12 +65,9 @@ TEST_F(Messages, PromptReadsExactly) {
 }
 
 TEST_F(Messages, ConnectedSummaryUnitGetsTheLinesWithoutEmptyLine) {
-  int error = -1;
-  sopen(files_, 9, "summary.txt", 3, error);
-  ASSERT_EQ(error, 0);
-  const std::array<int, 3> units{7, 8, 9};
+  ASSERT_TRUE(files_.open(9, "summary.txt", file_status::unknown));
 
-  smessg(files_, units, 3, 8);
+  smessg(files_, 9, message::summary_not_opened);
   files_.close(9, close_mode::keep);
 
   EXPECT_EQ(output_.str(), "");
@@ -83,13 +78,11 @@ TEST_F(Messages, ConnectedSummaryUnitGetsTheLinesWithoutEmptyLine) {
 
 TEST_F(Messages, UnconnectedUnusableOrStandardSummaryUnitFallsBackToStandardOutput) {
   // Units 5 and 6 are connected, to the standard streams, yet never a summary file.
-  for (const std::array<int, 1> units :
-       {std::array<int, 1>{9}, std::array<int, 1>{-4}, std::array<int, 1>{250},
-        std::array<int, 1>{standard_input_unit}, std::array<int, 1>{standard_output_unit}}) {
-    SCOPED_TRACE(units[0]);
+  for (const int unit : {0, 9, -4, 250, standard_input_unit, standard_output_unit}) {
+    SCOPED_TRACE(unit);
     output_.str("");
 
-    smessg(files_, units, 1, 5);
+    smessg(files_, unit, message::file_lines_short);
 
     EXPECT_EQ(output_.str(),
               " ABNORNAL OR EARLY END-OF-FILE WHILE READING NAMES OF FILES FOR SUMMARY \n"
@@ -112,27 +105,30 @@ TEST(WrapMessage, TrailingBlanksAndShortTexts) {
   EXPECT_TRUE(wrap_message("     ").empty());
 }
 
-TEST_F(Messages, SopenStatusCodes) {
+// The three statuses the program opens files with, as the names file (old),
+// the snapshot file (new) and the summary file (unknown) use them.
+TEST_F(Messages, OpenStatusesCreateAndRefuseAsTheirFilesNeed) {
   scratch_.write("exists.txt", "x\n");
-  struct code_case {
+  struct status_case {
     const char* name;
-    int code;
-    int error;
+    file_status status;
+    bool opened;
     bool exists_after;
   };
-  const code_case cases[] = {
-      {"exists.txt", 1, 0, true},    {"missing1.txt", 1, 1, false}, {"exists.txt", 2, 1, true},
-      {"missing2.txt", 2, 0, true},  {"exists.txt", 3, 0, true},    {"missing3.txt", 3, 0, true},
-      {"missing4.txt", 4, 1, false}, {"exists.txt", 0, 1, true},
+  const status_case cases[] = {
+      {"exists.txt", file_status::old_file, true, true},
+      {"missing1.txt", file_status::old_file, false, false},
+      {"exists.txt", file_status::new_file, false, true},
+      {"missing2.txt", file_status::new_file, true, true},
+      {"exists.txt", file_status::unknown, true, true},
+      {"missing3.txt", file_status::unknown, true, true},
   };
-  for (const code_case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.name << " code " << c.code);
-    int error = -1;
+  for (const status_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << " status " << static_cast<int>(c.status));
 
-    sopen(files_, 15, c.name, c.code, error);
+    EXPECT_EQ(files_.open(15, c.name, c.status), c.opened);
 
-    EXPECT_EQ(error, c.error);
-    EXPECT_EQ(files_.connected(15), c.error == 0);
+    EXPECT_EQ(files_.connected(15), c.opened);
     EXPECT_EQ(std::filesystem::exists(scratch_.file(c.name)), c.exists_after);
     files_.close(15, close_mode::keep);
   }

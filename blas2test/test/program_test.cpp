@@ -364,6 +364,7 @@ TEST(Program, HelpAndVersionPrintWithoutARun) {
   const help_case cases[] = {
       {"--help",
        "usage: blas2test [--kernels PATH] [--thorough] [--isolate[=SECONDS]] [--junit FILE]\n"
+       "                 [--exit-status]\n"
        "       blas2test --help | --version\n"},
       {"--version", "blas2test (kestrun) " KESTRUN_VERSION "\n"},
   };
@@ -447,6 +448,31 @@ TEST(Program, FileSizeLimitEndsTheRunWithTheWriteDiagnostic) {
   reviewed.resize(lines.size());
   expect_summary_matches(run.summary, joined(reviewed));
   EXPECT_FALSE(run.snapshot_left);
+}
+
+// After a green run, a run stopped by the file-size limit leaves a failed
+// JUnit report (the report of a run in progress, or the run's own with the
+// write failure as an error) or none, never the green one, and under
+// --exit-status the status 2.
+TEST(Program, FileSizeLimitLeavesNoGreenJunitReport) {
+  const kestrun::test_support::scratch_directory scratch;
+  std::filesystem::copy_file(BLAS2TEST_NAMES_FILE, scratch.file("names.txt"));
+  const program_run green = run_program_in(scratch, "--junit report.xml --exit-status");
+  ASSERT_EQ(green.status, 0);
+  ASSERT_NE(green.report.find("failures=\"0\" errors=\"0\""), std::string::npos);
+
+  const program_run run =
+      run_program_in(scratch, "--junit report.xml --exit-status", "ulimit -f 1;");
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(lines_of(run.errors).size(), 1U) << run.errors;
+  EXPECT_EQ(run.report.find("errors=\"0\""), std::string::npos) << run.report;
+  if (!run.report.empty()) {
+    EXPECT_NE(run.report.find("errors=\"1\""), std::string::npos) << run.report;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".report.xml")) << entry.path();
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -14,44 +14,48 @@ namespace {
 #pragma GCC diagnostic ignored "-Wfloat-equal"  // the values are exact by contract
 
 TEST(Sbeg, RestartThenSixDrawsGiveTheKnownSequence) {
-  EXPECT_EQ(sbeg(-1.0F), 0.0F);
+  generator_state kept;
+  EXPECT_EQ(sbeg(kept, -1.0F), 0.0F);
 
   const std::array<float, 6> expected = {-263, -333, 297, -373, -343, 387};
   for (std::size_t k = 0; k < expected.size(); ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(sbeg(0.0F), expected[k]);
+    EXPECT_EQ(sbeg(kept, 0.0F), expected[k]);
   }
 }
 
 TEST(Sbeg, PositiveArgumentAdvancesTheSecondSequence) {
+  generator_state kept;
   for (const float s : {1.0F, 0.5F, 3.0F}) {
     SCOPED_TRACE(s);
-    sbeg(-1.0F);
+    sbeg(kept, -1.0F);
 
-    EXPECT_EQ(sbeg(s), -290.0F * s - 263.0F);
+    EXPECT_EQ(sbeg(kept, s), -290.0F * s - 263.0F);
   }
 }
 
 TEST(Sbeg, IRunsThroughItsPeriodOfFifty) {
-  sbeg(-1.0F);
+  generator_state kept;
+  sbeg(kept, -1.0F);
   std::array<float, 50> first{};
   for (float& v : first) {
-    v = sbeg(0.0F);
+    v = sbeg(kept, 0.0F);
   }
   for (std::size_t k = 0; k < first.size(); ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(sbeg(0.0F), first[k]);
+    EXPECT_EQ(sbeg(kept, 0.0F), first[k]);
   }
   EXPECT_EQ(first[6], -183.0F);
   EXPECT_EQ(first[9], 807.0F - 500.0F);
 }
 
 TEST(Smake, TwoByThreeMatrixDrawsRowByRowSkippingTheFifthValue) {
+  generator_state kept;
   std::array<float, 8> a{};
   a.fill(99.0F);
   constexpr int lda = 3;
 
-  smake(a.data(), 2, 3, lda, true, 0.0F);
+  smake(kept, a.data(), 2, 3, lda, true, 0.0F);
 
   const float third = 0.33333334F;
   const auto at = [&](int r, int c) { return a[(c - 1) * lda + (r - 1)]; };
@@ -67,34 +71,37 @@ TEST(Smake, TwoByThreeMatrixDrawsRowByRowSkippingTheFifthValue) {
 }
 
 TEST(Smake, TranslationIsSubtractedBeforeTheSingleRounding) {
+  generator_state kept;
   std::array<float, 1> a{};
 
-  smake(a.data(), 1, 1, 1, true, 500.0F);
+  smake(kept, a.data(), 1, 1, 1, true, 500.0F);
 
   // -263 - 500 + 1/3 rounded once: the nearest float to -762.6666...
   EXPECT_EQ(a[0], static_cast<float>(-763.0 + 0.3333333432674408));
 }
 
 TEST(Smake, EmptyShapeWritesNothingButStillRestarts) {
-  sbeg(-1.0F);
-  sbeg(0.0F);
+  generator_state kept;
+  sbeg(kept, -1.0F);
+  sbeg(kept, 0.0F);
   std::array<float, 4> a{};
   a.fill(7.0F);
 
-  smake(a.data(), 0, 3, 1, true, 0.0F);
-  smake(a.data(), 3, 0, 3, false, 0.0F);
+  smake(kept, a.data(), 0, 3, 1, true, 0.0F);
+  smake(kept, a.data(), 3, 0, 3, false, 0.0F);
 
   EXPECT_EQ(a, (std::array<float, 4>{7.0F, 7.0F, 7.0F, 7.0F}));
-  EXPECT_EQ(sbeg(0.0F), -263.0F);
+  EXPECT_EQ(sbeg(kept, 0.0F), -263.0F);
 }
 
 TEST(Smake, SequenceContinuesAcrossCallsWithoutReset) {
+  generator_state kept;
   std::array<float, 6> together{};
-  smake(together.data(), 1, 6, 1, true, 0.0F);
+  smake(kept, together.data(), 1, 6, 1, true, 0.0F);
 
   std::array<float, 6> split{};
-  smake(split.data(), 1, 4, 1, true, 0.0F);
-  smake(split.data() + 4, 1, 2, 1, false, 0.0F);
+  smake(kept, split.data(), 1, 4, 1, true, 0.0F);
+  smake(kept, split.data() + 4, 1, 2, 1, false, 0.0F);
 
   // The counter restarts per call: the second call takes the value the
   // single call discards before its fifth element.
@@ -144,25 +151,6 @@ TEST(Lse, SignedZerosAreEqualAndNanEqualsNothing) {
 
   EXPECT_TRUE(lse(zeros.data(), flipped.data(), 2, 1, 2));
   EXPECT_FALSE(lse(not_a_number.data(), not_a_number.data(), 1, 1, 1));
-}
-
-TEST(Lde, FindsADifferenceInTheLastElement) {
-  const std::array<double, 4> a{1, 2, 3, 4};
-  std::array<double, 4> b = a;
-  b[3] = 4.000000000000001;
-
-  EXPECT_TRUE(lde(a.data(), a.data(), 2, 2, 2));
-  EXPECT_FALSE(lde(a.data(), b.data(), 2, 2, 2));
-}
-
-TEST(Lce, RequiresBothPartsEqual) {
-  const std::array<std::complex<float>, 2> a{{{1, 2}, {3, 4}}};
-  const std::array<std::complex<float>, 2> real_differs{{{1, 2}, {3.5F, 4}}};
-  const std::array<std::complex<float>, 2> imag_differs{{{1, 2.5F}, {3, 4}}};
-
-  EXPECT_TRUE(lce(a.data(), a.data(), 1, 2, 1));
-  EXPECT_FALSE(lce(a.data(), real_differs.data(), 1, 2, 1));
-  EXPECT_FALSE(lce(a.data(), imag_differs.data(), 1, 2, 1));
 }
 
 }  // namespace

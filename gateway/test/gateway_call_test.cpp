@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -14,8 +16,15 @@
 namespace kestrun::host {
 namespace {
 
+// OpenBLAS reads its thread count when it is loaded, which is when the
+// module is: one thread, so that the sweeps do not spin idle threads.
+const char* module_path_with_one_blas_thread() {
+  setenv("OPENBLAS_NUM_THREADS", "1", 0);
+  return KESTRUN_MODULE_PATH;
+}
+
 const loaded_module& module() {
-  static const loaded_module loaded(KESTRUN_MODULE_PATH);
+  static const loaded_module loaded(module_path_with_one_blas_thread());
   return loaded;
 }
 
@@ -314,6 +323,172 @@ TEST(Gateway, WarnsForBEqualToMinusATransposedAtEveryOrder) {
   }
 }
 
+host_array normal_matrix(std::size_t m, std::mt19937& generator) {
+  std::normal_distribution<double> normal;
+  std::vector<double> values(m * m);
+  for (double& value : values) {
+    value = normal(generator);
+  }
+  return host_array::double_matrix(m, m, std::move(values));
+}
+
+// The number of seeds a sweep runs: the variable's value, else `usual`.
+unsigned seeds_from_environment(const char* variable, unsigned usual) {
+  const char* setting = std::getenv(variable);
+  return setting != nullptr ? static_cast<unsigned>(std::strtoul(setting, nullptr, 10)) : usual;
+}
+
+host_array negative_transpose(const host_array& a) {
+  host_array b = a;
+  for (std::size_t j = 0; j < a.rows(); ++j) {
+    for (std::size_t i = 0; i < a.rows(); ++i) {
+      b.real[j * a.rows() + i] = -a.at(j, i);
+    }
+  }
+  return b;
+}
+
+// B = −Aᵀ is singular at every order. A triangular A has eigenvalues so
+// ill-conditioned that the computed eigenvalues of B are far from those of
+// −A (the eigenvalue rule misses about one in seven): the solution-size rule
+// must catch them, in the 64-bit and 32-bit builds alike.
+// KESTRUN_WARNING_SWEEP_SEEDS=N runs N seeds instead of 3.
+TEST(Gateway, WarnsForEverySingularEquationOfTheSweep) {
+  const unsigned seeds = seeds_from_environment("KESTRUN_WARNING_SWEEP_SEEDS", 3);
+  for (const bool triangular : {false, true}) {
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+      for (std::size_t m = 1; m <= 100; ++m) {
+        SCOPED_TRACE(testing::Message() << (triangular ? "triangular" : "general") << " A, seed "
+                                        << seed << ", order " << m);
+        std::mt19937 generator(seed * 1000 + static_cast<unsigned>(m));
+        host_array a = normal_matrix(m, generator);
+        for (std::size_t j = 0; triangular && j < m; ++j) {
+          for (std::size_t i = j + 1; i < m; ++i) {
+            a.real[j * m + i] = 0.0;
+          }
+        }
+        const std::vector<host_array> abc{a, negative_transpose(a), normal_matrix(m, generator)};
+
+        const call_result outcome = module().call(1, abc);
+
+        ASSERT_EQ(outcome.warnings.size(), 1u);
+        EXPECT_EQ(outcome.warnings.front().identifier, "kestrun:nearlySingular");
+      }
+    }
+  }
+}
+
+// m·ε·‖X‖·(‖A‖ + ‖B‖)/‖C‖ with ‖M‖ the power of two just above max |M(i,j)|:
+// the quantity the solution-size rule compares with 1.
+double solution_size_measure(const std::vector<host_array>& abc, const host_array& x) {
+  const auto norm = [](const host_array& m) {
+    double largest = 0.0;
+    for (const double value : m.real) {
+      largest = std::max(largest, std::abs(value));
+    }
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return largest > 0.0 ? std::ldexp(1.0, exponent) : 0.0;
+  };
+  const double m = static_cast<double>(x.rows());
+  return m * std::numeric_limits<double>::epsilon() * norm(x) * (norm(abc[0]) + norm(abc[1])) /
+         norm(abc[2]);
+}
+
+// Independent random A and B (their eigenvalues apart, though the equation's
+// condition reaches 1e6 and more), and the same with diagonals shifted out of
+// each other's way: no warning. KESTRUN_FALSE_ALARM_SEEDS=50 runs 10^4 equations.
+TEST(Gateway, RaisesNoWarningForRandomRegularEquations) {
+  const unsigned seeds = seeds_from_environment("KESTRUN_FALSE_ALARM_SEEDS", 3);
+  double largest_measure = 0.0;
+  unsigned equations = 0;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    for (const bool shifted : {false, true}) {
+      for (std::size_t m = 1; m <= 100; ++m) {
+        SCOPED_TRACE(testing::Message() << (shifted ? "shifted" : "independent")
+                                        << " A and B, seed " << seed << ", order " << m);
+        std::mt19937 generator(seed * 7919 + static_cast<unsigned>(m));
+        std::vector<host_array> abc{normal_matrix(m, generator), normal_matrix(m, generator),
+                                    normal_matrix(m, generator)};
+        for (std::size_t i = 0; shifted && i < m; ++i) {
+          abc[0].real[i * m + i] += 2.0 * std::sqrt(static_cast<double>(m)) + 1.0;
+          abc[1].real[i * m + i] += 2.0 * std::sqrt(static_cast<double>(m)) + 1.0;
+        }
+
+        const call_result outcome = module().call(1, abc);
+
+        EXPECT_TRUE(outcome.warnings.empty());
+        largest_measure =
+            std::max(largest_measure, solution_size_measure(abc, outcome.results.front()));
+        ++equations;
+      }
+    }
+  }
+  std::printf("%u equations, none warned; largest m*eps*||X||*(||A|| + ||B||)/||C|| = %.3g\n",
+              equations, largest_measure);
+}
+
+struct graded_case {
+  const char* what;
+  std::vector<double> a_diagonal;
+  std::vector<double> b_diagonal;
+  std::vector<double> c;     // column by column
+  int coefficient_exponent;  // A and B multiplied by 2^this
+};
+
+std::ostream& operator<<(std::ostream& out, const graded_case& c) { return out << c.what; }
+
+class GradedRightHandSides : public testing::TestWithParam<graded_case> {};
+
+// Diagonal A and B have the exact solution X(i,j) = C(i,j)/(a(i) + b(j)):
+// every element, the smallest of a graded C included, to rounding, also
+// where A, B or C are scaled before the solve.
+TEST_P(GradedRightHandSides, GiveEveryElementOfTheExactSolution) {
+  const graded_case& c = GetParam();
+  const std::size_t m = c.a_diagonal.size();
+  std::vector<host_array> abc{host_array::double_matrix(m, m, std::vector<double>(m * m, 0.0)),
+                              host_array::double_matrix(m, m, std::vector<double>(m * m, 0.0)),
+                              host_array::double_matrix(m, m, c.c)};
+  for (std::size_t i = 0; i < m; ++i) {
+    abc[0].real[i * m + i] = std::ldexp(c.a_diagonal[i], c.coefficient_exponent);
+    abc[1].real[i * m + i] = std::ldexp(c.b_diagonal[i], c.coefficient_exponent);
+  }
+
+  const call_result outcome = module().call(1, abc);
+
+  EXPECT_TRUE(outcome.warnings.empty());
+  const host_array& x = outcome.results.front();
+  for (std::size_t j = 0; j < m; ++j) {
+    for (std::size_t i = 0; i < m; ++i) {
+      const double exact =
+          std::ldexp(c.c[j * m + i] / (c.a_diagonal[i] + c.b_diagonal[j]), -c.coefficient_exponent);
+      EXPECT_NEAR(x.at(i, j), exact, 4 * std::numeric_limits<double>::epsilon() * std::abs(exact))
+          << "element (" << i + 1 << ", " << j + 1 << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exact, GradedRightHandSides,
+    testing::Values(
+        graded_case{"[1e160 1e-170; 1 1]", {1, 2}, {3, 4}, {1e160, 1, 1e-170, 1}, 0},
+        graded_case{"[1e200 1e-200; 1 1], B = 0", {1, 1}, {0, 0}, {1e200, 1, 1e-200, 1}, 0},
+        graded_case{"1e-300 to 1e300",
+                    {1, 2, 3},
+                    {4, 5, 6},
+                    {1e300, 1e-300, 1e200, 1e-200, 1e100, 1e-100, 1, 1e-250, 1e250},
+                    0},
+        graded_case{
+            "near the top: 1e307 and 1e-300", {1, 2}, {1, 2}, {1e307, 1e-300, -1e-290, 3e306}, 0},
+        graded_case{"C scaled down from 1e308, 1e-290 kept",
+                    {2, 3},
+                    {2, 3},
+                    {1.7e308, -1e-290, 1e-280, 1.6e308},
+                    0},
+        graded_case{"A and B near 2^-700", {1, 2}, {3, 4}, {1e-100, 1e-300, 1, 1e-10}, -700},
+        graded_case{"A and B near 2^700", {1, 2}, {3, 4}, {1e300, 1e100, 1e200, 1e250}, 700},
+        graded_case{"tiny C, scaled up", {1, 2}, {3, 4}, {1e-300, 1e-310, 2e-305, 1e-320}, 0}));
+
 host_array scaled_copy(const host_array& m, int exponent) {
   host_array copy = m;
   for (double& value : copy.real) {
@@ -347,6 +522,22 @@ TEST(Gateway, SolvesScaledCopiesOfAnEquationAlike) {
       EXPECT_LT(largest_difference, 1e-15);
     }
   }
+}
+
+// X(:,1) = [2^1014; 2^1015; -2^1015] fits a double, but with C left as it is
+// the quasi-triangular solve forms 512·2^1015 - 512·2^1015 = Inf - Inf: the
+// equation is solved again with C scaled below 2^900, where nothing overflows.
+TEST(Gateway, SolvesAgainWithCScaledFurtherDownWhenTheFirstSolveOverflows) {
+  const std::vector<host_array> abc{
+      host_array::double_matrix(3, 3, {1, 0, 0, 512, 1, 0, 512, 0, 1}),
+      host_array::double_matrix(3, 3, std::vector<double>(9, 0.0)),
+      host_array::double_matrix(3, 3, {0x1p1014, 0x1p1015, -0x1p1015, 1, 1, 1, 1, 2, 3})};
+
+  const call_result outcome = module().call(1, abc);
+
+  EXPECT_TRUE(outcome.warnings.empty());
+  EXPECT_EQ(outcome.results.front().real,
+            (std::vector<double>{0x1p1014, 0x1p1015, -0x1p1015, -1023, 1, 1, -2559, 2, 3}));
 }
 
 TEST(Gateway, RaisesTheTooLargeErrorForASolutionBeyondTheDoubleRange) {

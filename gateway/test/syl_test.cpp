@@ -19,13 +19,15 @@ struct solve_result {
   matrix c_after;
   syl_outcome outcome;
   double smallest_eigenvalue_sum;
+  double scale;
 };
 
 solve_result solve(const matrix& a, const matrix& b, const matrix& c, int n) {
-  solve_result result{matrix(c.size(), -7.0), c, syl_outcome::solved, -1.0};
+  solve_result result{matrix(c.size(), -7.0), c, syl_outcome::solved, -1.0, -1.0};
   const syl_result solved = syl(a.data(), b.data(), result.c_after.data(), result.x.data(), n);
   result.outcome = solved.outcome;
   result.smallest_eigenvalue_sum = solved.smallest_eigenvalue_sum;
+  result.scale = solved.scale;
   return result;
 }
 
@@ -185,14 +187,23 @@ TEST(Syl, ReportsTheSmallestSumOfAnEigenvalueOfAAndOneOfB) {
   EXPECT_NEAR(solve(rotation, spiral, ones, 2).smallest_eigenvalue_sum, 3.5, 1e-14);
 }
 
-TEST(Syl, UndoesTheScalingThatAvoidsOverflow) {
+TEST(Syl, LeavesTheScaleFactorThatAvoidsOverflowToTheCaller) {
   // X = 1e285 / 1e-10 = 1e295 fits a double, but LAPACK scales the right-hand
-  // side down first; the solver must divide by its scale factor.
+  // side down first: X and C then solve the equation for scale·C.
   const solve_result result = solve({5e-11}, {5e-11}, {1e285}, 1);
 
   EXPECT_EQ(result.outcome, syl_outcome::solved);
-  EXPECT_NEAR(result.x[0], 1e295, 1e281);
-  EXPECT_NEAR(result.c_after[0], 1e295, 1e281);
+  EXPECT_GT(result.scale, 0.0);
+  EXPECT_LT(result.scale, 1.0);
+  EXPECT_NEAR(result.x[0] / result.scale, 1e295, 1e281);
+  EXPECT_NEAR(result.c_after[0] / result.scale, 1e295, 1e281);
+}
+
+TEST(Syl, ReportsScaleOneForOrdinaryEquations) {
+  const solve_result result = solve({2.0}, {3.0}, {10.0}, 1);
+
+  EXPECT_GE(result.scale, 1.0);
+  EXPECT_LE(result.scale, 1.0);
 }
 
 TEST(Syl, ReportsASchurFactorisationThatDoesNotConverge) {

@@ -12,14 +12,9 @@
 
 #include "gateway/host_api.h"
 #include "host/api/host_array.h"
+#include "host/api/module_errors.h"
 
 namespace kestrun::host {
-
-// A warning a module raised through mexWarnMsgIdAndTxt.
-struct module_warning {
-  std::string identifier;  // "component:mnemonic"
-  std::string text;
-};
 
 // Opened around one call of a module's gateway; the host operations act on
 // the open session. Arguments are borrowed and read-only; arrays created

@@ -53,10 +53,20 @@ void refuse_module_of_another_host(void* library, const std::string& path) {
   }
 }
 
+// The path dlopen is given: dlopen searches the loader's path for a name
+// without a slash (and takes "" for the program itself), so such a name is
+// made relative to the current directory.
+std::string file_path(const std::string& path) {
+  if (path.empty()) {
+    throw host_fault("cannot load module: the module's file name is empty");
+  }
+  return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
 }  // namespace
 
 loaded_module::loaded_module(const std::string& path)
-    : library_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    : library_(dlopen(file_path(path).c_str(), RTLD_NOW | RTLD_LOCAL)) {
   if (library_ == nullptr) {
     throw host_fault("cannot load module " + path + ": " + loader_message());
   }
@@ -87,7 +97,13 @@ call_result loaded_module::call(host_int result_count,
   std::fill_n(result_table.begin(), entries, 0);
   const auto argument_count = static_cast<host_int>(arguments.size());
 
-  gateway_(&result_count, result_table.data(), &argument_count, session.argument_handles().data());
+  try {
+    gateway_(&result_count, result_table.data(), &argument_count,
+             session.argument_handles().data());
+  } catch (module_error& error) {
+    error.set_earlier_warnings(session.take_warnings());
+    throw;
+  }
 
   call_result outcome;
   for (std::size_t k = 0; k < entries && result_table[k] != 0; ++k) {

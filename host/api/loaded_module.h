@@ -20,8 +20,10 @@ struct call_result {
   std::vector<module_warning> warnings;
 };
 
-// Loads the module at `path` (RTLD_NOW, so an unresolved host operation
-// fails here) and finds `mexfunction_` and `mexVersion` under version node
+// Loads the module file at `path` (RTLD_NOW, so an unresolved host operation
+// fails here; a path without a slash names a file in the current directory,
+// never a library on the loader's search path; an empty path is refused
+// with host_fault) and finds `mexfunction_` and `mexVersion` under version node
 // FMEX. Throws host_fault, with the loader's text, when the file cannot be
 // loaded or either symbol is missing, and when the module is built for
 // another host (it or a library it needs defines mxGetPr, mexErrMsgTxt,
@@ -42,7 +44,8 @@ class loaded_module {
   // Calls the gateway once, as a host does for `[r1, ...] = f(arguments...)`
   // with `result_count` requested results (0 for a statement call). The
   // arguments are only lent to the module. Throws module_error with the
-  // module's text when it raises an error, host_fault when it misuses a host
+  // module's text (and the warnings it raised before) when it raises an
+  // error, host_fault when it misuses a host
   // operation; created arrays are released either way. At most
   // `max_results` requested results and call_session::max_arguments
   // arguments: more throw host_fault.

@@ -5,8 +5,15 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kestrun::host {
+
+// A warning a module raised through mexWarnMsgIdAndTxt.
+struct module_warning {
+  std::string identifier;  // "component:mnemonic"
+  std::string text;
+};
 
 // The module raised an error through mexErrMsgIdAndTxt; what() is its text.
 // Thrown inside mexErrMsgIdAndTxt and unwound through the module's frames.
@@ -16,9 +23,15 @@ class module_error : public std::runtime_error {
       : std::runtime_error(text), identifier_(std::move(identifier)) {}
   // "component:mnemonic", e.g. "kestrun:notSquare".
   const std::string& identifier() const { return identifier_; }
+  // The warnings the module raised in the same call before the error, in order.
+  const std::vector<module_warning>& earlier_warnings() const { return earlier_warnings_; }
+  void set_earlier_warnings(std::vector<module_warning> warnings) {
+    earlier_warnings_ = std::move(warnings);
+  }
 
  private:
   std::string identifier_;
+  std::vector<module_warning> earlier_warnings_;
 };
 
 // The module misused a host operation (unknown handle, data range outside

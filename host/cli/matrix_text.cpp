@@ -53,6 +53,14 @@ host_array read_matrix_text(std::istream& in, const std::string& source) {
   std::string line;
   for (std::size_t number = 1; std::getline(in, line); ++number) {
     const std::string where = source + " line " + std::to_string(number);
+    // A CR ends a line only before its LF: a text with CR-only line ends
+    // would otherwise read as one long row.
+    const std::size_t carriage_return = line.find('\r');
+    if (carriage_return != std::string::npos && carriage_return + 1 != line.size()) {
+      throw matrix_text_error(where +
+                              ": carriage return inside the line (line ends must be LF "
+                              "or CR LF)");
+    }
     std::vector<double> row = parse_row(line, where);
     if (row.empty()) {
       continue;

@@ -17,12 +17,12 @@ class matrix_text_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads a real double matrix: each line that holds anything but blanks is
-// one row of numbers (strtod syntax, so "NaN" and "Inf" too; a word is a
-// number only when all of it is, so a NUL or other byte after the digits
-// makes it none), and every row must have as many numbers as the first.
-// Numbers beyond the double range read as IEEE rounding to nearest gives
-// them: "1e999" as Inf, "1e-999" as 0. No rows at all give a 0-by-0
+// Reads a real double matrix: each line (ended by LF or CR LF; a CR
+// anywhere else, as in a text with CR-only line ends, is refused) that
+// holds anything but blanks is one row of numbers (strtod syntax, so "NaN" and "Inf" too; a word is
+// a number only when all of it is, so a NUL or other byte after the digits makes it none), and
+// every row must have as many numbers as the first. Numbers beyond the double range read as IEEE
+// rounding to nearest gives them: "1e999" as Inf, "1e-999" as 0. No rows at all give a 0-by-0
 // matrix. Example: "1 2\n3 4\n" is [1 2; 3 4]. `source` names the input in
 // messages ("A.txt line 2: 3 values, but line 1 has 2").
 host_array read_matrix_text(std::istream& in, const std::string& source);

@@ -18,11 +18,12 @@ double largest_magnitude(const std::vector<double>& values) {
   return largest;
 }
 
-// The k with 2^k·largest in [0.5, 1); 0 for largest = 0.
-int normalising_exponent(double largest) {
+// E with largest in [2^(E-1), 2^E); 0 for largest = 0 (then `zero` is set).
+int binary_exponent(double largest, bool& zero) {
   int exponent = 0;
   std::frexp(largest, &exponent);
-  return -exponent;
+  zero = !(largest > 0.0);
+  return exponent;
 }
 
 std::vector<double> scaled(const std::vector<double>& values, int exponent) {
@@ -52,13 +53,27 @@ double relative_residual(const host_array& a, const host_array& b, const host_ar
   if (!all_finite(a) || !all_finite(b) || !all_finite(c) || !all_finite(x)) {
     return std::numeric_limits<double>::quiet_NaN();
   }
-  // The quotient is the same for 2^p·A, 2^p·B, 2^q·X and 2^(p+q)·C; p and q
-  // bring the largest elements near 1, where neither the products nor the
-  // squares can overflow or lose the elements that matter to underflow.
-  const int p =
-      normalising_exponent(std::max(largest_magnitude(a.real), largest_magnitude(b.real)));
-  const int q = normalising_exponent(
-      std::max(largest_magnitude(x.real), std::ldexp(largest_magnitude(c.real), p)));
+  // The quotient is the same for 2^p·A, 2^p·B, 2^q·X and 2^(p+q)·C. p brings
+  // the largest element of A and B near 1; q then brings the larger of the
+  // two terms of the denominator, (‖A‖ + ‖B‖)·‖X‖ and ‖C‖, near 1 — chosen
+  // from exponents, so that a C far below A·X (or far above it) is not lost
+  // to underflow on the way. Neither the products nor the squares can then
+  // overflow, nor lose the elements that matter to underflow.
+  bool a_b_zero = false;
+  bool x_zero = false;
+  bool c_zero = false;
+  const int a_b_exponent =
+      binary_exponent(std::max(largest_magnitude(a.real), largest_magnitude(b.real)), a_b_zero);
+  const int x_exponent = binary_exponent(largest_magnitude(x.real), x_zero);
+  const int c_exponent = binary_exponent(largest_magnitude(c.real), c_zero);
+  const int p = a_b_zero ? 0 : -a_b_exponent;
+  int q = 0;
+  if (!x_zero || !c_zero) {
+    const int top = x_zero   ? c_exponent + p
+                    : c_zero ? x_exponent
+                             : std::max(x_exponent, c_exponent + p);
+    q = -top;
+  }
   const std::vector<double> sa = scaled(a.real, p);
   const std::vector<double> sb = scaled(b.real, p);
   const std::vector<double> sc = scaled(c.real, p + q);

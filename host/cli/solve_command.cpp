@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "host/api/loaded_module.h"
 #include "host/api/module_errors.h"
@@ -22,9 +24,10 @@ constexpr const char* help =
     "Solves A*X + X*B = C through the kestrun module file MODULE (kestrun.mexa64\n"
     "or kestrun.mexglx), as a MATLAB-compatible host calls it. A.txt, B.txt and\n"
     "C.txt hold real matrices as text: whitespace-separated numbers, one row per\n"
-    "line. Prints X and its relative residual; writes X to X.txt when given.\n"
-    "Exit status: 0 solved, 1 the module raised an error, 2 usage, file or\n"
-    "loading error.\n"
+    "line. Prints X and its relative residual; writes X to X.txt when given\n"
+    "(never over MODULE or an input file). A MODULE without a slash is a file\n"
+    "in the current directory. Exit status: 0 solved, 1 the module raised an\n"
+    "error, 2 usage, file or loading error, or standard output not writable.\n"
     "\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
@@ -59,7 +62,31 @@ const host_array& checked_solution(const call_result& outcome, std::size_t m) {
   return x;
 }
 
+// Refuses an X.txt that is the module or one of the input files (the same
+// file under any name): writing it would destroy an input, and truncating
+// the loaded module's file ends the process (SIGBUS).
+void refuse_output_over_an_input(std::span<const std::string> arguments) {
+  const std::string& output = arguments[4];
+  constexpr const char* roles[] = {"the module", "the input A", "the input B", "the input C"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    std::error_code unknown;
+    if (output == arguments[k] || std::filesystem::equivalent(output, arguments[k], unknown)) {
+      throw host_fault(output + " is " + roles[k] + " (" + arguments[k] +
+                       "): refusing to write the solution over it");
+    }
+  }
+}
+
+void report_warnings(const std::vector<module_warning>& warnings, std::ostream& err) {
+  for (const module_warning& warning : warnings) {
+    err << "kestrun-host: warning: " << warning.text << " [" << warning.identifier << "]\n";
+  }
+}
+
 int solve(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  if (arguments.size() == 5) {
+    refuse_output_over_an_input(arguments);
+  }
   const loaded_module module(arguments[0]);
   const std::array<host_array, 3> abc{read_matrix_file(arguments[1]),
                                       read_matrix_file(arguments[2]),
@@ -67,9 +94,7 @@ int solve(std::span<const std::string> arguments, std::ostream& out, std::ostrea
 
   const call_result outcome = module.call(1, abc);
 
-  for (const module_warning& warning : outcome.warnings) {
-    err << "kestrun-host: warning: " << warning.text << " [" << warning.identifier << "]\n";
-  }
+  report_warnings(outcome.warnings, err);
   const host_array& x = checked_solution(outcome, abc[0].rows());
   if (arguments.size() == 5) {
     write_matrix_file(arguments[4], x);  // first, so that a failed write prints no solution
@@ -92,15 +117,20 @@ int run_solve_command(std::span<const std::string> arguments, std::ostream& out,
                       std::ostream& err) {
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "--version")) {
     out << (arguments[0] == "--help" ? help : version);
+    if (!out.flush()) {
+      err << "kestrun-host: error: cannot write to standard output\n";
+      return exit_host_error;
+    }
     return exit_solved;
   }
-  if (arguments.size() != 4 && arguments.size() != 5) {
+  if ((arguments.size() != 4 && arguments.size() != 5) || arguments[0].empty()) {
     err << usage << '\n';
     return exit_host_error;
   }
   try {
     return solve(arguments, out, err);
   } catch (const module_error& error) {
+    report_warnings(error.earlier_warnings(), err);
     err << "kestrun-host: error: " << error.what() << " [" << error.identifier() << "]\n";
     return exit_module_error;
   } catch (const std::exception& error) {

@@ -106,16 +106,49 @@ const std::vector<double> magic4_solution{
 const host_array sines3 = from_positions(
     3, [](double k) { return std::sin(k); }, 0.0);
 
+host_array upper_triangle(host_array a) {
+  for (std::size_t j = 0; j < a.rows(); ++j) {
+    for (std::size_t i = j + 1; i < a.rows(); ++i) {
+      a.real[j * a.rows() + i] = 0.0;
+    }
+  }
+  return a;
+}
+
+// The Jordan block of order m with eigenvalue 2.
+host_array jordan_block(std::size_t m) {
+  host_array j = scaled(identity(m), 2.0);
+  for (std::size_t k = 1; k < m; ++k) {
+    j.real[k * m + k - 1] = 1.0;
+  }
+  return j;
+}
+
+// Q·diag(small, large)·Qᵀ for the rotation Q = [1 -1; 1 1]/√2.
+host_array rotated_diagonal(double small, double large) {
+  const double mean = (small + large) / 2.0;
+  const double half_difference = (small - large) / 2.0;
+  return rows(2, {mean, half_difference, half_difference, mean});
+}
+
+const host_array sines11 = from_positions(
+    11, [](double k) { return std::sin(k); }, 0.0);
+const host_array triangular_1_100 = rows(3, {1, 100, 100, 0, 2, 100, 0, 0, 3});
+const host_array triangular_sines11 = upper_triangle(from_positions(
+    11, [](double k) { return std::sin(k); }, 0.0));
+
 struct extreme_case {
   const char* what;
   std::vector<host_array> abc;
   int status;
   std::string err;                    // standard error, exactly
-  std::vector<double> x = {};         // expected X to 1e-12 relative, when given
+  std::vector<double> x = {};         // expected X, each element to 1e-12 relative, when given
   double largest_magnitude_of_x = 0;  // expected max |X| to 1e-3 relative, when not 0
 };
 
 const std::string refused = "kestrun-host: error: ";
+const std::string too_large =
+    "The solution is too large to represent in double precision. [kestrun:solutionTooLarge]\n";
 const std::string non_finite = " must not contain NaN or Inf. [kestrun:nonFinite]\n";
 const std::string singular_warning =
     "kestrun-host: warning: A and -B have equal or very close eigenvalues: the equation is "
@@ -168,8 +201,43 @@ std::vector<extreme_case> extreme_cases() {
       {"solution 5e399",
        {filled(1, 1e-200), filled(1, 1e-200), filled(1, 1e200)},
        1,
-       refused + "The solution is too large to represent in double precision. "
-                 "[kestrun:solutionTooLarge]\n"},
+       refused + too_large},
+      {"B = -A' with A = [1 100 100; 0 2 100; 0 0 3]: singular, well-conditioned eigenvalues",
+       {triangular_1_100, transposed_negative(triangular_1_100), filled(3, 1)},
+       0,
+       singular_warning},
+      {"B = -A' with A = triu(sin(1:11, 1:11)): singular, ill-conditioned eigenvalues",
+       {triangular_sines11, transposed_negative(triangular_sines11), sines11},
+       0,
+       singular_warning},
+      {"1e-300, -1e-300, 1: singular, X beyond the double range",
+       {filled(1, 1e-300), filled(1, -1e-300), filled(1, 1)},
+       1,
+       singular_warning + refused + too_large},
+      {"0, 0, 1e17: singular, X beyond the double range",
+       {filled(1, 0), filled(1, 0), filled(1, 1e17)},
+       1,
+       singular_warning + refused + too_large},
+      {"Jordan block J of order 20, B = -J': singular, X beyond the double range",
+       {jordan_block(20), transposed_negative(jordan_block(20)), filled(20, 1)},
+       1,
+       singular_warning + refused + too_large},
+      {"graded C [1e160 1e-170; 1 1], A = diag(1, 2), B = diag(3, 4)",
+       {rows(2, {1, 0, 0, 2}), rows(2, {3, 0, 0, 4}), rows(2, {1e160, 1e-170, 1, 1})},
+       0,
+       "",
+       {1e160 / 4, 1.0 / 5, 1e-170 / 5, 1.0 / 6}},
+      {"graded C [1e200 1e-200; 1 1], A = I, B = 0",
+       {identity(2), filled(2, 0), rows(2, {1e200, 1e-200, 1, 1})},
+       0,
+       "",
+       {1e200, 1, 1e-200, 1}},
+      {"X of 1.5e308 whose Schur-basis Y is beyond the double range",
+       {rotated_diagonal(1e-158, 1e-150), filled(2, 0), filled(2, 1.5e150)},
+       0,
+       "",
+       {},
+       1.5e308},
   };
 }
 
@@ -218,12 +286,8 @@ TEST(ExtremeCases, GiveTheRightAnswerThroughTheReferenceHost) {
     }
     if (!c.x.empty()) {
       ASSERT_EQ(x.real.size(), c.x.size());
-      const double tolerance =
-          1e-12 * std::abs(*std::max_element(c.x.begin(), c.x.end(), [](double l, double r) {
-            return std::abs(l) < std::abs(r);
-          }));
       for (std::size_t k = 0; k < c.x.size(); ++k) {
-        EXPECT_NEAR(x.real[k], c.x[k], tolerance) << "element " << k;
+        EXPECT_NEAR(x.real[k], c.x[k], 1e-12 * std::abs(c.x[k])) << "element " << k;
       }
     }
   }

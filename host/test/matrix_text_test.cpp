@@ -22,6 +22,10 @@ TEST(MatrixText, ReadsOneRowPerLineIntoColumnOrder) {
   EXPECT_EQ(m.real, (std::vector<double>{1.0, 3.0, 2.0, -0.45}));
 }
 
+TEST(MatrixText, ReadsALastLineEndedByACarriageReturnAlone) {
+  EXPECT_EQ(read("1 2\r\n3 4\r").real, (std::vector<double>{1.0, 3.0, 2.0, 4.0}));
+}
+
 TEST(MatrixText, ReadsNoRowsAsAnEmptyMatrix) {
   EXPECT_EQ(read("").dimensions, (std::vector<std::size_t>{0, 0}));
   EXPECT_EQ(read("  \n\t\n").dimensions, (std::vector<std::size_t>{0, 0}));
@@ -38,6 +42,10 @@ TEST(MatrixText, RejectsMalformedText) {
       {"1 2,\n", "M.txt line 1: '2,' is not a number"},
       {std::string("2\0zz 0\n0 3\n", 12), "M.txt line 1: '2\\x00zz' is not a number"},
       {"1 2\x01\n", "M.txt line 1: '2\\x01' is not a number"},
+      {"1 2\r3 4\r",
+       "M.txt line 1: carriage return inside the line (line ends must be LF or CR LF)"},
+      {"1 2\n3\r4\n",
+       "M.txt line 2: carriage return inside the line (line ends must be LF or CR LF)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

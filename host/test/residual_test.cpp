@@ -31,6 +31,26 @@ TEST(Residual, IsSmallForExactSolutionsAtEveryScale) {
   }
 }
 
+// The formula's value whatever the scales of its terms: X = 0 (the true X,
+// 5e-601, is below the double range) leaves the residual C, so the
+// quotient is ‖C‖/‖C‖ = 1, however far C lies below A and B.
+TEST(Residual, ScalesByAllOfABAndC) {
+  const struct {
+    double a, b, c, x, expected;
+  } cases[] = {
+      {1e300, 1e300, 1e-300, 0.0, 1.0}, {1e-300, 1e-300, 1e300, 0.0, 1.0},
+      {0.0, 0.0, 1e-300, 0.0, 1.0},     {1e300, 1e300, 0.0, 1e-300, 1.0},
+      {1.0, 1.0, 1e-300, 1.0, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " x + x " << c.b << " = " << c.c << ", x = " << c.x);
+
+    const double residual = relative_residual(scalar(c.a), scalar(c.b), scalar(c.c), scalar(c.x));
+
+    EXPECT_NEAR(residual, c.expected, 1e-15);
+  }
+}
+
 TEST(Residual, IsLargeForAWrongSolutionNear1e300) {
   EXPECT_GT(relative_residual(scalar(1.0), scalar(1.0), scalar(2e300), scalar(3e300)), 0.1);
 }

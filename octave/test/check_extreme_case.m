@@ -56,6 +56,51 @@ function check_extreme_case (name)
       expect_error (@() kestrun (1e-200, 1e-200, 1e200), ...
                     "The solution is too large to represent in double precision.", ...
                     "kestrun:solutionTooLarge");
+    case "singular_triangular_3"
+      ## The eigenvalues of A are well conditioned (about 1e4), yet X(1,1) came
+      ## back near -1.2e15 without a warning.
+      A = [1 100 100; 0 2 100; 0 0 3];
+      expect_singular_warning (A, -A', ones (3));
+    case "singular_triangular_11"
+      randn ("state", 66);
+      A = triu (randn (11));
+      expect_singular_warning (A, -A', randn (11));
+    case "singular_triangular_every_order"
+      for seed = 1:5
+        randn ("state", seed);
+        for n = 1:100
+          A = triu (randn (n));
+          expect_singular_warning (A, -A', randn (n));
+        endfor
+      endfor
+    case "singular_tiny_too_large"
+      expect_warning_then_error (@() kestrun (1e-300, -1e-300, 1));
+    case "singular_zero_too_large"
+      expect_warning_then_error (@() kestrun (0, 0, 1e17));
+    case "singular_jordan_too_large"
+      J = 2 * eye (20) + diag (ones (19, 1), 1);
+      expect_warning_then_error (@() kestrun (J, -J', ones (20)));
+    case "graded_c"
+      ## Each element of the exact C(i,j)/(a(i) + b(j)), as sylvester gives it.
+      cases = {
+        [1 2], [3 4], [1e160 1e-170; 1 1]
+        [1 1], [0 0], [1e200 1e-200; 1 1]
+        [1 2 3], [4 5 6], [1e300 1e-200 1; 1e-300 1e100 1e-250; 1e200 1e-100 1e250]
+      };
+      for k = 1:rows (cases)
+        [a, b, C] = cases{k, :};
+        X = solve_quietly (diag (a), diag (b), C);
+        exact = C ./ (a' + b);
+        assert (X, exact, -4 * eps);
+        assert (X, sylvester (diag (a), diag (b), C), -4 * eps);
+      endfor
+    case "representable_1e308"
+      ## X is about 1.5e308; its Schur-basis form U'*X*V has elements of 2.1e308.
+      Q = [1 -1; 1 1] / sqrt (2);
+      A = Q * diag ([1e-158 1e-150]) * Q';
+      X = solve_quietly (A, zeros (2), 1.5e150 * ones (2));
+      assert (all (isfinite (X(:))));
+      assert (X, 1.5e308 * ones (2), -1e-6);
     otherwise
       error ("unknown case %s", name);
   endswitch
@@ -76,6 +121,28 @@ function expect_singular_warning (A, B, C)
   assert (identifier, "kestrun:nearlySingular");
   assert (! isempty (strfind (text, "singular or nearly so")));
   assert (isequal (size (X), size (C)));
+endfunction
+
+## Calls `call`, a singular equation whose X is beyond the double range:
+## the warning must come first, then the "too large" error; with the warning
+## turned into an error, the call must end with the warning's identifier.
+function expect_warning_then_error (call)
+  lastwarn ("");
+  expect_error (call, "The solution is too large to represent in double precision.", ...
+                "kestrun:solutionTooLarge");
+  [~, identifier] = lastwarn ();
+  assert (identifier, "kestrun:nearlySingular");
+  warning ("error", "kestrun:nearlySingular");
+  unwind_protect
+    try
+      X = call ();
+      error ("expected the warning as an error, but the call succeeded");
+    catch failure
+      assert (failure.identifier, "kestrun:nearlySingular");
+    end_try_catch
+  unwind_protect_cleanup
+    warning ("on", "kestrun:nearlySingular");
+  end_unwind_protect
 endfunction
 
 ## Calls `call` for one result; its error must carry `text` and `identifier`.

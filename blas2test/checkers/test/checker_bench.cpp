@@ -14,7 +14,10 @@ checker_outcome checker_bench::run(const kernel_set& kernels, checker run, int n
   checker_outcome outcome;
   files_.open(units[1], "SUMMARY", file_status::unknown);
   checker_context context{files_, kernels, thorough_};
-  run(context, number, name, bits, snapshot_name, units, outcome.grade, outcome.failed);
+  const checker_verdict verdict =
+      run(context, {number, name, bits, snapshot_name, units[0], units[1]});
+  outcome.grade = verdict.grade;
+  outcome.failed = verdict.failed;
   files_.close(units[1], close_mode::keep);
   outcome.summary = directory_.read("SUMMARY");
   outcome.standard_output = output_.str();

@@ -303,11 +303,11 @@ const fault_case further_grid_cases[] = {
      true},
     {"strmv correct", schck3, 6, "STRMV ", plain_kernels(),
      "  6 SUBPROGRAM STRMV   RECEIVED A LOSS GRADE OF  2.00 OUT OF  24\n"
-     "  6 SUBPROGRAM STRMV   FURTHER GRID RECEIVED A LOSS GRADE OF  1.00 OUT OF  24\n",
+     "  6 SUBPROGRAM STRMV   FURTHER GRID RECEIVED A LOSS GRADE OF  2.00 OUT OF  24\n",
      false},
     {"stbsv correct", schck3, 10, "STBSV ", plain_kernels(),
      " 10 SUBPROGRAM STBSV   RECEIVED A LOSS GRADE OF  1.00 OUT OF  24\n"
-     " 10 SUBPROGRAM STBSV   FURTHER GRID RECEIVED A LOSS GRADE OF  1.00 OUT OF  24\n",
+     " 10 SUBPROGRAM STBSV   FURTHER GRID RECEIVED A LOSS GRADE OF  2.00 OUT OF  24\n",
      false},
     {"strmv reads the column of a zero x element", schck3, 6, "STRMV ",
      plain_but(&kernel_set::strmv, strmv_reads_skipped_column),

@@ -276,19 +276,34 @@ TEST(CheckerProtocol, EveryChangedArgumentGetsItsRecordInArgumentOrder) {
             "  1 SUBPROGRAM SGEMV   FAILED.\n");
 }
 
+// Each checker call owns its work area, guarded arrays and generator: a
+// checker run again in the same process, after other checkers, gives the
+// same records, verdict and grade.
+TEST(CheckerProtocol, CheckerRunTwiceInOneProcessGivesTheSameVerdict) {
+  for (const bool thorough : {false, true}) {
+    SCOPED_TRACE(thorough ? "--thorough" : "fixed grid");
+    checker_bench bench;
+    bench.set_thorough(thorough);
+    const checker_outcome first = bench.run(plain_kernels(), schck3, 10, "STBSV ");
+    bench.run(plain_kernels(), schck5, 13, "SSYR  ");
+    const checker_outcome again = bench.run(plain_kernels(), schck3, 10, "STBSV ");
+
+    EXPECT_EQ(again.summary, first.summary);
+    EXPECT_EQ(again.grade, first.grade);
+    EXPECT_EQ(again.failed, first.failed);
+  }
+}
+
 TEST(CheckerProtocol, FailedWriteOnTheSummaryUnitIsLeftToTheCaller) {
   test_support::scratch_directory directory;
   std::istringstream input;
   std::ostringstream output;
   file_units files(input, output, directory.path());
   checker_context context{files, plain_kernels()};
-  float grade = 0.0f;
-  bool failed = false;
 
   // The summary unit is connected to nothing, so the first record fails.
-  EXPECT_THROW(
-      schck3(context, 6, "STRMV ", 24, "SNAPSHOT", {snapshot_unit, summary_unit}, grade, failed),
-      write_failed);
+  EXPECT_THROW(schck3(context, {6, "STRMV ", 24, "SNAPSHOT", snapshot_unit, summary_unit}),
+               write_failed);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // TRANS, M > 0 and N > 0); those before it change what the real kernel gets.
 #include <kestrun/level2.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -90,6 +93,40 @@ extern "C" void sgemv_(const char* trans, const int* m, const int* n, const floa
     }
   } else if constexpr (fault == "loops forever") {
     for (volatile bool forever = true; forever;) {
+    }
+  } else if constexpr (fault == "exits with status 0") {
+    std::exit(0);
+  } else if constexpr (fault == "prints a line") {
+    static bool printed = false;
+    if (!printed) {
+      printed = true;
+      std::printf("a line from sgemv\n");
+    }
+  } else if constexpr (fault == "closes the program's descriptors") {
+    static bool closed = false;
+    if (!closed) {
+      closed = true;
+      for (int descriptor = 3; descriptor < 1024; ++descriptor) {
+        ::close(descriptor);
+      }
+    }
+  } else if constexpr (fault == "leaves a process running") {
+    // Once: a process that holds standard output and the program's other
+    // descriptors and waits for ever; its pid goes to grandchild.pid in the
+    // current directory.
+    static bool forked = false;
+    if (!forked) {
+      forked = true;
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        for (;;) {
+          ::pause();
+        }
+      }
+      if (FILE* file = std::fopen("grandchild.pid", "w")) {
+        std::fprintf(file, "%d\n", static_cast<int>(pid));
+        std::fclose(file);
+      }
     }
   }
 }
