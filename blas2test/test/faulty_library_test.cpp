@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/emulator_reports.h"
 #include "test_support/scratch_directory.h"
-#include "test_support/text_lines.h"
 
 namespace {
 
@@ -176,23 +176,6 @@ const faulty_library faulty_libraries[] = {
      ""},
 };
 
-// The program's standard error. Under qemu-user a child ended by a signal
-// makes the emulator add a line of its own ("qemu: uncaught target signal
-// 11 (Segmentation fault) - core dumped"), which is left out.
-std::string program_errors(const std::string& text) {
-#if defined(KESTRUN_TESTS_UNDER_EMULATOR)
-  std::string kept;
-  for (const std::string& line : kestrun::test_support::lines_of(text)) {
-    if (!line.starts_with("qemu: uncaught target signal ")) {
-      kept += line + "\n";
-    }
-  }
-  return kept;
-#else
-  return text;
-#endif
-}
-
 class FaultyLibraries : public testing::TestWithParam<faulty_library> {};
 
 TEST_P(FaultyLibraries, FailTheirKernelWithTheExpectedRecords) {
@@ -207,7 +190,7 @@ TEST_P(FaultyLibraries, FailTheirKernelWithTheExpectedRecords) {
 
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(program_errors(scratch.read("err.txt")), "");
+  EXPECT_EQ(kestrun::test_support::program_errors(scratch.read("err.txt")), "");
   const bool run_went_on = std::string(c.snapshot).empty();
   EXPECT_EQ(scratch.read("summary.txt"),
             std::string(c.summary) + (run_went_on ? not_tested_lines() : ""));
