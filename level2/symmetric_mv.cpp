@@ -352,7 +352,8 @@ void symmetric_band_matrix_vector(bool upper, int n, int k, float alpha, const f
   const symmetric_call call{storage_form::band, upper, n, k, incx, incy};
   if (upper) {
     symmetric_product(
-        call, alpha, x, beta, y, [a, lda, k](index j) { return a + upper_band_position(1, j, k, lda); },
+        call, alpha, x, beta, y,
+        [a, lda, k](index j) { return a + upper_band_position(1, j, k, lda); },
         [k](index j) { return std::max<index>(0, j - 1 - k); }, [](index) { return index{0}; },
         band_path);
   } else {

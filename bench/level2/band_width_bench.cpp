@@ -97,17 +97,18 @@ std::vector<band_form> band_forms() {
       for (const bool transposed : {false, true}) {
         const char* uplo = upper ? "U" : "L";
         const char* trans = transposed ? "T" : "N";
-        forms.push_back(
-            {names[solve][upper][transposed],
-             [=](int n, int k) { return triangular_plan(triangular_of(solve, upper, transposed, n, k)); },
-             [=](int n, int k, kernel_path p) {
-               return accepts(triangular_of(solve, upper, transposed, n, k), p);
-             },
-             [=](int n, int k, const float* a, float* x, float*) {
-               const int lda = k + 1;
-               (solve ? kernels.stbsv : kernels.stbmv)(uplo, trans, "N", &n, &k, a, &lda, x, &unit,
-                                                        1, 1, 1);
-             }});
+        forms.push_back({names[solve][upper][transposed],
+                         [=](int n, int k) {
+                           return triangular_plan(triangular_of(solve, upper, transposed, n, k));
+                         },
+                         [=](int n, int k, kernel_path p) {
+                           return accepts(triangular_of(solve, upper, transposed, n, k), p);
+                         },
+                         [=](int n, int k, const float* a, float* x, float*) {
+                           const int lda = k + 1;
+                           (solve ? kernels.stbsv : kernels.stbmv)(uplo, trans, "N", &n, &k, a,
+                                                                   &lda, x, &unit, 1, 1, 1);
+                         }});
       }
     }
   }
@@ -185,7 +186,8 @@ void run_path(benchmark::State& state, const band_form* form, int n, int k, kern
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   forced_path.reset();
-  four_lanes = std::min(four_lanes, seconds_per_call(*form, n, k, kernel_path::four_lanes, w, calls));
+  four_lanes =
+      std::min(four_lanes, seconds_per_call(*form, n, k, kernel_path::four_lanes, w, calls));
   // Call time of the four-lane path over this path's: above 1, this path is
   // faster. (The copy of x is in both.)
   state.counters["vs_four_lanes"] =
@@ -204,10 +206,12 @@ void register_paths(bool smoke) {
         if (!form.accepts_path(n, k, path)) {
           continue;
         }
-        std::string name = std::string(form.name) + "/k:" + std::to_string(k) + "/" + path_name(path);
+        std::string name =
+            std::string(form.name) + "/k:" + std::to_string(k) + "/" + path_name(path);
         std::replace(name.begin(), name.end(), ' ', '_');
         benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
-            name.c_str(), [&form, n, k, path](benchmark::State& s) { run_path(s, &form, n, k, path); });
+            name.c_str(),
+            [&form, n, k, path](benchmark::State& s) { run_path(s, &form, n, k, path); });
         b->UseRealTime();
         if (smoke) {
           b->Iterations(1);

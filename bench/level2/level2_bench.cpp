@@ -278,29 +278,25 @@ const kernel_case kernel_cases[] = {
        kernels.stbsv("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     kernel_path::band_window,
-     true},
+     kernel_path::band_window, true},
     {"stbsv/UT", form::upper_band, false, true,
      [](workload& w) {
        kernels.stbsv("U", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     kernel_path::band_dots,
-     true},
+     kernel_path::band_dots, true},
     {"stbsv/LN", form::lower_band, false, true,
      [](workload& w) {
        kernels.stbsv("L", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     kernel_path::band_window,
-     true},
+     kernel_path::band_window, true},
     {"stbsv/LT", form::lower_band, false, true,
      [](workload& w) {
        kernels.stbsv("L", "T", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
                      one);
      },
-     kernel_path::band_dots,
-     true},
+     kernel_path::band_dots, true},
     {"stpsv/UN", form::packed, false, true,
      [](workload& w) {
        kernels.stpsv("U", "N", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
@@ -362,15 +358,16 @@ std::optional<kernel_path> planned_path(const kernel_case& c, const workload& w)
   using kestrun::level2::storage_form;
   const std::string name = c.name;
   const std::string kernel = name.substr(0, name.find('/'));
-  const std::string options = name.find('/') == std::string::npos ? "" : name.substr(name.find('/') + 1);
+  const std::string options =
+      name.find('/') == std::string::npos ? "" : name.substr(name.find('/') + 1);
   const storage_form storage = c.storage == form::packed ? storage_form::packed
                                : c.storage == form::full || c.storage == form::full_triangle
                                    ? storage_form::full
                                    : storage_form::band;
   const bool banded = storage == storage_form::band;
   if (kernel == "sgemv" || kernel == "sgbmv") {
-    return general_plan({storage, options == "T", w.n, w.n, banded ? w.kl : 0, banded ? w.ku : 0,
-                         1, 1})
+    return general_plan(
+               {storage, options == "T", w.n, w.n, banded ? w.kl : 0, banded ? w.ku : 0, 1, 1})
         .path;
   }
   if (kernel == "ssymv" || kernel == "ssbmv" || kernel == "sspmv") {
@@ -379,8 +376,8 @@ std::optional<kernel_path> planned_path(const kernel_case& c, const workload& w)
   if (kernel.size() == 5 && kernel[0] == 's' && kernel[1] == 't') {
     const triangular_operation operation =
         kernel[3] == 's' ? triangular_operation::solve : triangular_operation::product;
-    return triangular_plan({storage, operation, {options[0] == 'U', options[1] == 'T', false},
-                            w.n, w.k, 1})
+    return triangular_plan(
+               {storage, operation, {options[0] == 'U', options[1] == 'T', false}, w.n, w.k, 1})
         .path;
   }
   return std::nullopt;
@@ -396,9 +393,9 @@ void run_kernel(benchmark::State& state, const kernel_case* c) {
                                    ? c->eight_lane_path
                                    : kernel_path::four_lanes;
   if (planned && *planned != measured) {
-    state.SkipWithError((std::string("the plan chooses ") + path_name(*planned) + ", not " +
-                         path_name(measured))
-                            .c_str());
+    state.SkipWithError(
+        (std::string("the plan chooses ") + path_name(*planned) + ", not " + path_name(measured))
+            .c_str());
     return;
   }
   if (planned) {

@@ -214,10 +214,9 @@ KESTRUN_EIGHT_LANES void groups_of_columns(const window_band<upper> band, float*
         const auto diagonal_of = [&](int t) { return active[t] ? column(t)[t] : 0.0f; };
         const f32x8 diagonal =
             all_active ? lanes_of(column(0)[0], column(1)[1], column(2)[2], column(3)[3],
-                                        column(4)[4], column(5)[5], column(6)[6], column(7)[7])
-                       : lanes_of(diagonal_of(0), diagonal_of(1), diagonal_of(2),
-                                        diagonal_of(3), diagonal_of(4), diagonal_of(5),
-                                        diagonal_of(6), diagonal_of(7));
+                                  column(4)[4], column(5)[5], column(6)[6], column(7)[7])
+                       : lanes_of(diagonal_of(0), diagonal_of(1), diagonal_of(2), diagonal_of(3),
+                                  diagonal_of(4), diagonal_of(5), diagonal_of(6), diagonal_of(7));
         w[0] = blend(mul8(xs, diagonal), xs, zeros);
       }
     }

@@ -49,8 +49,7 @@ KESTRUN_EIGHT_LANES inline void add_steps(f32x8 (&sums)[blocks], const float* (&
       }
       if constexpr (masked) {
         const f32x8 terms = mul8(scale, masked_load8(elements, inside));
-        sums[b] =
-            blend(sums[b], add8(sums[b], terms), inside);
+        sums[b] = blend(sums[b], add8(sums[b], terms), inside);
       } else {
         sums[b] = add8(sums[b], mul8(scale, load8(elements)));
       }
@@ -212,9 +211,8 @@ KESTRUN_EIGHT_LANES inline f32x8 diagonal_lanes(const float* a, index lda, index
 inline void add_general_band_columns_by_rows(int m, int n, int kl, int ku, float alpha,
                                              const float* a, int lda, const float* x, float* y) {
   band_rows_detail::add_columns_by_rows<true, true>(
-      {a, m, n, kl, ku, lda}, alpha, x, y, [y](index r, int, mask8 inside) KESTRUN_EIGHT_LANES {
-        return masked_load8(y + r, inside);
-      });
+      {a, m, n, kl, ku, lda}, alpha, x, y,
+      [y](index r, int, mask8 inside) KESTRUN_EIGHT_LANES { return masked_load8(y + r, inside); });
 }
 
 // x := A*x in place for an upper triangular band matrix of order n with k
@@ -256,9 +254,8 @@ inline void symmetric_upper_band_by_rows(int n, int k, float alpha, const float*
         const f32x8 temp1 = mul8(alphas, masked_load8(x + r, inside));
         const f32x8 diagonal_terms =
             mul8(temp1, band_rows_detail::diagonal_lanes<false>(a, lda, k, r, rows, x));
-        return add8(
-            add8(masked_load8(y + r, inside), diagonal_terms),
-            mul8(alphas, band_rows_detail::upper_band_dots(k, a, lda, x, r, rows)));
+        return add8(add8(masked_load8(y + r, inside), diagonal_terms),
+                    mul8(alphas, band_rows_detail::upper_band_dots(k, a, lda, x, r, rows)));
       });
 }
 

@@ -31,13 +31,13 @@ namespace kestrun::level2::internal {
 // The paths. Lanes: the loops run one element at a time, the four-lane paths
 // four, the band paths eight.
 enum class kernel_path {
-  loops,        // the one-column loops, any increment (triangular_any_increment.hpp, ...)
-  four_lanes,   // unit increments: column sweeps and chains of f32x4
-  band_rows,    // by rows: sgbmv "N", ssbmv "U", stbmv "U","N" (band_rows_wide.hpp)
-  band_dots,    // dot chains of band columns: sgbmv "T", stbmv and stbsv "T"
+  loops,            // the one-column loops, any increment (triangular_any_increment.hpp, ...)
+  four_lanes,       // unit increments: column sweeps and chains of f32x4
+  band_rows,        // by rows: sgbmv "N", ssbmv "U", stbmv "U","N" (band_rows_wide.hpp)
+  band_dots,        // dot chains of band columns: sgbmv "T", stbmv and stbsv "T"
   band_dot_sweeps,  // sgbmv "T", ssbmv: the four-lane sweeps, their band dots in eight lanes
-  band_tiles,   // 8x8 tiles: ssbmv "L" (symmetric_band_tiles.hpp)
-  band_window,  // the column window: sgbmv "N", ssbmv, stbmv and stbsv "N"
+  band_tiles,       // 8x8 tiles: ssbmv "L" (symmetric_band_tiles.hpp)
+  band_window,      // the column window: sgbmv "N", ssbmv, stbmv and stbsv "N"
 };
 
 // The name used in the README's path table and in the tests' messages.
@@ -114,8 +114,8 @@ constexpr int window_vectors(index cover) {
 // matrix; else 0.
 inline int general_window(const general_call& c) {
   const int vectors = window_vectors(c.kl + c.ku);
-  const bool fits = vectors > 0 && c.ku + eight_lanes <= c.n &&
-                    eight_lanes * (vectors + index{1}) <= c.m;
+  const bool fits =
+      vectors > 0 && c.ku + eight_lanes <= c.n && eight_lanes * (vectors + index{1}) <= c.m;
   return fits ? vectors : 0;
 }
 
@@ -205,8 +205,7 @@ inline bool accepts(const triangular_call& c, kernel_path path) {
     case kernel_path::four_lanes:
       return unit;
     case kernel_path::band_rows:
-      return band && plain && c.options.upper &&
-             c.operation == triangular_operation::product;
+      return band && plain && c.options.upper && c.operation == triangular_operation::product;
     case kernel_path::band_dots:
       return band && !plain;
     case kernel_path::band_dot_sweeps:

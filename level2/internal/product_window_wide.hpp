@@ -113,8 +113,8 @@ KESTRUN_EIGHT_LANES void window_groups(const window_geometry band, float alpha, 
 #pragma GCC unroll 8
     for (int t = 0; t < lanes; ++t) {
       if (zeros == 0 || (zeros & (1 << t)) == 0) {
-        band_columns_detail::update_window<vectors, 0, first_masked>(
-            w, column(t), lanes, broadcast8(m[t]), reached[t]);
+        band_columns_detail::update_window<vectors, 0, first_masked>(w, column(t), lanes,
+                                                                     broadcast8(m[t]), reached[t]);
       }
     }
     if constexpr (!own_first) {
@@ -152,7 +152,7 @@ index run_window(const window_geometry band, int vectors, float alpha, const flo
         }
         plain_columns(0, g_first);
         window_groups<v, first_masked, skip_zero, own_first>(band, alpha, x, y, g_first, count,
-                                                              own_rows);
+                                                             own_rows);
         g_end = g_first + count * eight_lanes;
       });
   return g_end;

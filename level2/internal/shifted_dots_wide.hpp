@@ -40,8 +40,8 @@ KESTRUN_EIGHT_LANES inline void add_dots(const float* const* column, index lengt
   const auto add_row = [&](index b) KESTRUN_EIGHT_LANES {
     for (int g = 0; g < groups; ++g) {
       const float* const* own = column + g * eight_lanes;
-      const f32x8 row = lanes_of(own[0][b], own[1][b], own[2][b], own[3][b], own[4][b],
-                                       own[5][b], own[6][b], own[7][b]);
+      const f32x8 row = lanes_of(own[0][b], own[1][b], own[2][b], own[3][b], own[4][b], own[5][b],
+                                 own[6][b], own[7][b]);
       add_term(chains[g], mul8(row, load8(x + g * eight_lanes + b)));
     }
   };
@@ -96,10 +96,8 @@ KESTRUN_EIGHT_LANES inline void add_band_dots(const float* a, index lda, index k
   float temp[groups * eight_lanes] = {};
   add_dots<groups>(column, length, x + c - ku, temp);
   for (int g = 0; g < groups; ++g) {
-    const f32x8 sums =
-        mul8(broadcast8(alpha), load8(temp + g * eight_lanes));
-    store8(y + c + g * eight_lanes,
-                     add8(load8(y + c + g * eight_lanes), sums));
+    const f32x8 sums = mul8(broadcast8(alpha), load8(temp + g * eight_lanes));
+    store8(y + c + g * eight_lanes, add8(load8(y + c + g * eight_lanes), sums));
   }
 }
 
@@ -310,8 +308,8 @@ KESTRUN_EIGHT_LANES inline void lower_band_transposed_solve(index n, index k, co
 // The dot products above of eight columns, column[c] pointing at the first
 // element of column c and x at the vector element of column 0's first row,
 // in one eight-lane vector.
-inline void add_shifted_column_dots_eight(const float* const* column, index length,
-                                          const float* x, float* sum) {
+inline void add_shifted_column_dots_eight(const float* const* column, index length, const float* x,
+                                          float* sum) {
   shifted_dots_detail::add_dots<1>(column, length, x, sum);
 }
 

@@ -92,8 +92,7 @@ KESTRUN_EIGHT_LANES inline void add_tile(const general_band& band, const tile_la
     v[l] = masked ? masked_load8(rows, lanes->read[l]) : load8(rows);
     const f32x8 terms = mul8(broadcast8_from(temp1 + l), v[l]);
     if constexpr (masked) {
-      sums =
-          blend(sums, add8(sums, terms), lanes->read[l]);
+      sums = blend(sums, add8(sums, terms), lanes->read[l]);
     } else {
       sums = add8(sums, terms);
     }
@@ -106,8 +105,7 @@ KESTRUN_EIGHT_LANES inline void add_tile(const general_band& band, const tile_la
   transpose_eight(v);
   for (int m = 0; m < eight_lanes; ++m) {
     if constexpr (masked) {
-      dots =
-          blend(dots, add8(dots, v[m]), lanes->columns[m]);
+      dots = blend(dots, add8(dots, v[m]), lanes->columns[m]);
     } else {
       dots = add8(dots, v[m]);
     }

@@ -16,8 +16,7 @@ namespace kestrun::level2::internal {
 
 // band(plan, options, n, k, a, lda, x): a band kernel's own paths (those of
 // the plan's paths that triangle_paths does not run), with unit increment.
-using band_own_paths = void (*)(path_plan, triangular_options, int, int, const float*, int,
-                                float*);
+using band_own_paths = void (*)(path_plan, triangular_options, int, int, const float*, int, float*);
 
 // strmv, strsv: order n in full storage.
 template <triangular_operation operation>
@@ -29,8 +28,7 @@ void full_triangular_entry(const char* uplo, const char* trans, const char* diag
   if (!options || !square_is_valid(*n, *lda)) {
     return;
   }
-  const path_plan plan =
-      triangular_plan({storage_form::full, operation, *options, *n, 0, *incx});
+  const path_plan plan = triangular_plan({storage_form::full, operation, *options, *n, 0, *incx});
   triangle_paths<operation>(plan.path, full_triangle(options->upper, *n, *lda), a, x, *incx,
                             *options);
 }
@@ -45,8 +43,7 @@ void band_triangular_entry(const char* uplo, const char* trans, const char* diag
   if (!options || !triangular_band_is_valid(*n, *k, *lda)) {
     return;
   }
-  const path_plan plan =
-      triangular_plan({storage_form::band, operation, *options, *n, *k, *incx});
+  const path_plan plan = triangular_plan({storage_form::band, operation, *options, *n, *k, *incx});
   if (plan.path == kernel_path::loops || plan.path == kernel_path::four_lanes) {
     triangle_paths<operation>(plan.path, band_triangle(options->upper, *n, *k, *lda), a, x, *incx,
                               *options);
@@ -64,10 +61,8 @@ void packed_triangular_entry(const char* uplo, const char* trans, const char* di
   if (!options || !packed_is_valid(*n)) {
     return;
   }
-  const path_plan plan =
-      triangular_plan({storage_form::packed, operation, *options, *n, 0, *incx});
-  triangle_paths<operation>(plan.path, packed_triangle(options->upper, *n), ap, x, *incx,
-                            *options);
+  const path_plan plan = triangular_plan({storage_form::packed, operation, *options, *n, 0, *incx});
+  triangle_paths<operation>(plan.path, packed_triangle(options->upper, *n), ap, x, *incx, *options);
 }
 
 }  // namespace kestrun::level2::internal

@@ -20,18 +20,17 @@ std::span<const kernel_grid> kernel_grids() {
 }
 
 std::span<const kernel_grid> wide_band_grids() {
-  static const kernel_grid grids[] = {
-      {"ssbmv", ssbmv_wide_band_grid, "ssbmv_wide_band"},
-      {"sgbmv", sgbmv_widest_walk_grid, "sgbmv_widest_walk"},
-      {"ssbmv", ssbmv_widest_walk_grid, "ssbmv_widest_walk"},
-      {"stbmv", stbmv_widest_walk_grid, "stbmv_widest_walk"},
-      {"stbsv", stbsv_widest_walk_grid, "stbsv_widest_walk"},
-      {"sgbmv", sgbmv_window_grid, "sgbmv_window"},
-      {"ssbmv", ssbmv_window_grid, "ssbmv_window"},
-      {"stbmv", stbmv_window_grid, "stbmv_window"},
-      {"stbsv", stbsv_window_grid, "stbsv_window"},
-      {"sgbmv", sgbmv_zero_term_grid, "sgbmv_zero_term"},
-      {"ssbmv", ssbmv_zero_term_grid, "ssbmv_zero_term"}};
+  static const kernel_grid grids[] = {{"ssbmv", ssbmv_wide_band_grid, "ssbmv_wide_band"},
+                                      {"sgbmv", sgbmv_widest_walk_grid, "sgbmv_widest_walk"},
+                                      {"ssbmv", ssbmv_widest_walk_grid, "ssbmv_widest_walk"},
+                                      {"stbmv", stbmv_widest_walk_grid, "stbmv_widest_walk"},
+                                      {"stbsv", stbsv_widest_walk_grid, "stbsv_widest_walk"},
+                                      {"sgbmv", sgbmv_window_grid, "sgbmv_window"},
+                                      {"ssbmv", ssbmv_window_grid, "ssbmv_window"},
+                                      {"stbmv", stbmv_window_grid, "stbmv_window"},
+                                      {"stbsv", stbsv_window_grid, "stbsv_window"},
+                                      {"sgbmv", sgbmv_zero_term_grid, "sgbmv_zero_term"},
+                                      {"ssbmv", ssbmv_zero_term_grid, "ssbmv_zero_term"}};
   return grids;
 }
 

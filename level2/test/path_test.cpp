@@ -61,7 +61,7 @@ struct call_case {
   std::vector<float> a, x, y;
   // Calls the kernel of `set` on a, x, y (changed in place).
   std::function<void(const kernel_set&, std::vector<float>&, std::vector<float>&,
-                      std::vector<float>&)>
+                     std::vector<float>&)>
       call;
 };
 
@@ -125,8 +125,7 @@ struct kernel_cases {
 const char* const transposes[] = {"N", "T"};
 const char* const triangles[] = {"U", "L"};
 
-std::vector<call_case> general_cases(bool banded, int width, grid_values values,
-                                     kernel_path path) {
+std::vector<call_case> general_cases(bool banded, int width, grid_values values, kernel_path path) {
   std::vector<call_case> cases;
   test_random random(100 + static_cast<std::uint64_t>(width), values);
   struct bands {
@@ -164,8 +163,8 @@ std::vector<call_case> general_cases(bool banded, int width, grid_values values,
               s.sgbmv(trans, &m, &n, &kl, &ku, &alpha, a.data(), &lda, x.data(), &inc, &beta,
                       y.data(), &inc, 1);
             } else {
-              s.sgemv(trans, &m, &n, &alpha, a.data(), &lda, x.data(), &inc, &beta, y.data(),
-                      &inc, 1);
+              s.sgemv(trans, &m, &n, &alpha, a.data(), &lda, x.data(), &inc, &beta, y.data(), &inc,
+                      1);
             }
           };
           cases.push_back(std::move(c));
@@ -241,19 +240,20 @@ std::vector<call_case> triangular_cases(storage_form form, bool solve, int k, gr
                                                      diag[0] == 'U'};
           const internal::triangular_call plan_call{
               form,
-              solve ? internal::triangular_operation::solve
-                    : internal::triangular_operation::product,
-              options, n, k, 1};
+              solve ? internal::triangular_operation::solve : internal::triangular_operation::product,
+              options,
+              n,
+              k,
+              1};
           if (!internal::accepts(plan_call, path)) {
             continue;
           }
           const bool upper = options.upper;
           call_case c;
           std::ostringstream d;
-          const char* name = form == storage_form::band
-                                 ? (solve ? "stbsv" : "stbmv")
-                                 : form == storage_form::full ? (solve ? "strsv" : "strmv")
-                                                              : (solve ? "stpsv" : "stpmv");
+          const char* name = form == storage_form::band   ? (solve ? "stbsv" : "stbmv")
+                             : form == storage_form::full ? (solve ? "strsv" : "strmv")
+                                                          : (solve ? "stpsv" : "stpmv");
           d << name << " uplo " << uplo << " trans " << trans << " diag " << diag << " n " << n
             << " k " << k;
           c.description = d.str();
@@ -271,14 +271,13 @@ std::vector<call_case> triangular_cases(storage_form form, bool solve, int k, gr
                        std::vector<float>&) {
             const int inc = 1;
             if (form == storage_form::band) {
-              (solve ? s.stbsv : s.stbmv)(uplo, trans, diag, &n, &k, a.data(), &lda, x.data(),
-                                          &inc, 1, 1, 1);
-            } else if (form == storage_form::full) {
-              (solve ? s.strsv : s.strmv)(uplo, trans, diag, &n, a.data(), &lda, x.data(), &inc,
+              (solve ? s.stbsv : s.stbmv)(uplo, trans, diag, &n, &k, a.data(), &lda, x.data(), &inc,
                                           1, 1, 1);
+            } else if (form == storage_form::full) {
+              (solve ? s.strsv : s.strmv)(uplo, trans, diag, &n, a.data(), &lda, x.data(), &inc, 1,
+                                          1, 1);
             } else {
-              (solve ? s.stpsv : s.stpmv)(uplo, trans, diag, &n, a.data(), x.data(), &inc, 1, 1,
-                                          1);
+              (solve ? s.stpsv : s.stpmv)(uplo, trans, diag, &n, a.data(), x.data(), &inc, 1, 1, 1);
             }
           };
           cases.push_back(std::move(c));
@@ -370,8 +369,8 @@ TEST_P(ForcedPaths, StoreWhatThePlainLoopsStore) {
   }
   EXPECT_GT(calls, 0) << "the path accepted no call";
   std::cout << param.kernel.kernel << ", " << internal::path_name(param.path)
-            << (param.kernel.banded ? ", band widths:" + ran.str() : std::string()) << " ("
-            << calls << " calls)\n";
+            << (param.kernel.banded ? ", band widths:" + ran.str() : std::string()) << " (" << calls
+            << " calls)\n";
 }
 
 std::string test_name(const testing::TestParamInfo<kernel_and_path>& info) {

@@ -177,7 +177,8 @@ class guarded_band {
       : page_floats_(static_cast<int>(sysconf(_SC_PAGESIZE) / sizeof(float))),
         column_floats_(round_up(c.lda)),
         bytes_(static_cast<std::size_t>(column_floats_) * c.n * sizeof(float)) {
-    void* mapped = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped =
+        mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     EXPECT_NE(mapped, MAP_FAILED);
     floats_ = static_cast<float*>(mapped);
     for (std::size_t e = 0; e < bytes_ / sizeof(float); ++e) {
