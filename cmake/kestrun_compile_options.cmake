@@ -11,10 +11,19 @@ if(KESTRUN_WERROR)
   target_compile_options(kestrun_compile_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-Werror>)
 endif()
 
-# On 32-bit x86 the default arithmetic unit is the x87, which keeps float
-# temporaries in 80-bit registers. Storing every assigned variable rounds it to
-# its declared precision, so the 32-bit build computes what the 64-bit build
-# computes (up to the rare double rounding of one operation).
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+# Where arithmetic is done on the x87 (32-bit x86 by default), float
+# temporaries live in 80-bit registers. Storing every assigned variable rounds
+# it to its declared precision, so such a build computes what the SSE builds
+# compute (up to the rare double rounding of one operation). SSE arithmetic
+# (-mfpmath=sse) and every other processor round each operation already and
+# need no stores.
+include(CheckCSourceCompiles)
+check_c_source_compiles([[
+#if !(defined(__i386__) || defined(__x86_64__)) || defined(__SSE_MATH__)
+#error arithmetic is not done on the x87
+#endif
+int main(void) { return 0; }
+]] KESTRUN_X87_ARITHMETIC)
+if(KESTRUN_X87_ARITHMETIC)
   target_compile_options(kestrun_compile_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-ffloat-store>)
 endif()

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/emulator_reports.h"
 #include "test_support/scratch_directory.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST_P(FaultyLibraries, FailTheirKernelWithTheExpectedRecords) {
 
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(scratch.read("err.txt"), "");
+  EXPECT_EQ(kestrun::test_support::program_errors(scratch.read("err.txt")), "");
   const bool run_went_on = std::string(c.snapshot).empty();
   EXPECT_EQ(scratch.read("summary.txt"),
             std::string(c.summary) + (run_went_on ? not_tested_lines() : ""));

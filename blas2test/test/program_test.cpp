@@ -382,7 +382,7 @@ TEST(Program, HelpAndVersionPrintWithoutARun) {
 
 TEST(Program, ExportsItsXerblaAndNoKernel) {
   const kestrun::test_support::scratch_directory scratch;
-  const std::string command = "nm -D --defined-only " + quoted(BLAS2TEST_PROGRAM) + " > " +
+  const std::string command = "nm -D --defined-only " + quoted(BLAS2TEST_PROGRAM_FILE) + " > " +
                               quoted(scratch.file("symbols.txt").string()) + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) {
     GTEST_SKIP() << "nm cannot read the program";
@@ -487,6 +487,9 @@ TEST(Program, HundredMegabyteLineUnderAMemoryLimitEndsTheRunInOrder) {
   if (address_sanitizer) {
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
   }
+#if defined(KESTRUN_TESTS_UNDER_EMULATOR)
+  GTEST_SKIP() << "under qemu-user the limit binds the emulator, whose code buffer alone is larger";
+#endif
   const kestrun::test_support::scratch_directory scratch;
   // Line 3 runs on for 100 MB without a line end (a sparse file of zeros
   // after its fields), like a device that never ends.

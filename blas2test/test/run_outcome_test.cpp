@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_support/emulator_reports.h"
 #include "test_support/scratch_directory.h"
 #include "test_support/text_lines.h"
 
@@ -207,7 +208,7 @@ TEST_P(ExitStatus, TellsTheOutcomeOnlyUnderTheOptionAndChangesNothingElse) {
     observed& run = runs[with_option ? 1 : 0];
     run.end = run_program(scratch, arguments, c.redirect);
     run.output = scratch.read("out.txt");
-    run.errors = scratch.read("err.txt");
+    run.errors = kestrun::test_support::program_errors(scratch.read("err.txt"));
     run.summary = scratch.read("summary.txt");
     run.report = without_times(scratch.read("report.xml"));
     run.snapshot_left = std::filesystem::exists(scratch.file("snapshot.txt"));
@@ -288,7 +289,7 @@ TEST_P(OptionParsing, FollowsTheStandardRules) {
   ASSERT_TRUE(end.exited);
   EXPECT_EQ(end.status, c.status);
   const std::string output = scratch.read("out.txt");
-  const std::string errors = scratch.read("err.txt");
+  const std::string errors = kestrun::test_support::program_errors(scratch.read("err.txt"));
   if (c.status == 0) {
     EXPECT_TRUE(output.starts_with(c.output_start)) << output;
     EXPECT_EQ(errors, "");
