@@ -12,8 +12,13 @@
 // thresholds of path_thresholds.hpp, it never chooses a path that loses to
 // the four-lane one in the build at hand.
 //
+// The plan also cuts a large call into pieces for the threads
+// (call_pieces below, partition.hpp); a call of one piece runs exactly the
+// one-thread path.
+//
 // The tests run every path a call accepts by forcing it (forced_path below,
-// internal to the library and never exported by its shared form).
+// internal to the library and never exported by its shared form), and every
+// partition by forcing its number of pieces (forced_pieces).
 #ifndef KESTRUN_LEVEL2_INTERNAL_PATH_PLAN_HPP
 #define KESTRUN_LEVEL2_INTERNAL_PATH_PLAN_HPP
 
@@ -25,6 +30,7 @@
 #include "level2/internal/path_thresholds.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
+#include "level2/internal/worker_pool.hpp"
 
 namespace kestrun::level2::internal {
 
@@ -75,6 +81,24 @@ struct path_plan {
 // For the tests: the path to take instead of the plan's choice wherever it
 // accepts the call. Never set by the library itself.
 inline thread_local std::optional<kernel_path> forced_path;
+
+// For the tests: the number of pieces to cut every call into that can be
+// split, whatever its size and the thread budget. Never set by the library.
+inline thread_local std::optional<int> forced_pieces;
+
+// The pieces of a call that reads or stores `elements` matrix elements: 1
+// below threaded_elements_fewest, else one per thread of the budget, at
+// most one per piece_elements_fewest elements.
+inline int call_pieces(index elements) {
+  if (forced_pieces) {
+    return *forced_pieces;
+  }
+  if (elements < threaded_elements_fewest) {
+    return 1;
+  }
+  const index most = std::max<index>(1, elements / piece_elements_fewest);
+  return static_cast<int>(std::min<index>(thread_budget(), most));
+}
 
 // The calls, as the plan sees them.
 struct general_call {

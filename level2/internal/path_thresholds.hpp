@@ -10,6 +10,8 @@
 //                65, 128, 255, 256, 383, 384 at order 4096.
 //   kernels      kestrun_level2_bench: the kernels against a read loop at
 //                orders 64, 4096 and 2^20.
+//   threads      kestrun_level2_thread_bench: every kernel at 1, 2, 4, 8
+//                and all threads beside a read loop with as many threads.
 #ifndef KESTRUN_LEVEL2_INTERNAL_PATH_THRESHOLDS_HPP
 #define KESTRUN_LEVEL2_INTERNAL_PATH_THRESHOLDS_HPP
 
@@ -82,6 +84,13 @@ inline constexpr index blocked_column_length = 64;
 // floats; set by: kernels (order 2^20, from memory).
 inline constexpr index prefetch_groups = 4;
 inline constexpr index line_floats = 16;
+
+// Threads: a call splits only when it stores or reads at least
+// threaded_elements_fewest matrix elements, and into at most one piece per
+// piece_elements_fewest of them (a thread's start and the pieces' ends cost
+// more than a smaller piece saves); set by: threads.
+inline constexpr index threaded_elements_fewest = index{1} << 18;
+inline constexpr index piece_elements_fewest = index{1} << 16;
 
 }  // namespace kestrun::level2::internal
 

@@ -32,7 +32,9 @@
 
    Threads: the kernels are reentrant and keep no state between calls; any
    number of threads may call them at once on arrays that do not overlap the
-   arrays another call writes. */
+   arrays another call writes. A large call splits its output among the
+   library's own worker threads (kestrun_set_num_threads below); its results
+   are bit for bit those of one thread, whatever the number of threads. */
 #ifndef KESTRUN_LEVEL2_H
 #define KESTRUN_LEVEL2_H
 
@@ -111,6 +113,17 @@ void kestrun_ssyr2_(const char* uplo, const int* n, const float* alpha, const fl
 void kestrun_sspr2_(const char* uplo, const int* n, const float* alpha, const float* x,
                     const int* incx, const float* y, const int* incy, float* ap,
                     kestrun_fortran_length uplo_len);
+
+/* The number of threads one kernel call may use, caller's thread included.
+   Initially KESTRUN_NUM_THREADS, else the first value of OMP_NUM_THREADS,
+   else the number of processors in the process's affinity mask. 1 runs
+   every call on the calling thread. A count below 1 restores that initial
+   value (the environment read anew); counts above 1024 are taken as 1024.
+   The setting applies to the whole process and to calls that start after
+   it; a call that finds the workers busy with another thread's call runs
+   on its own thread. Results never depend on it. */
+void kestrun_set_num_threads(int count);
+int kestrun_get_num_threads(void);
 
 #ifdef __cplusplus
 } /* extern "C" */
