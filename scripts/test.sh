@@ -14,7 +14,7 @@ bash scripts/install-deps.sh
 bash scripts/check-format.sh
 
 jobs=$(nproc)
-for preset in dev clang asan-ubsan x86-32 x86-32-sse arm64 s390x; do
+for preset in dev clang asan-ubsan tsan x86-32 x86-32-sse arm64 s390x; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

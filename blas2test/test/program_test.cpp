@@ -140,6 +140,19 @@ TEST(Program, ShippedNamesFileGradesAllSixteenKernels) {
   expect_summary_matches(run.summary, reviewed_summary());
 }
 
+// --isolate forks a child per kernel from a program whose linked kernels
+// may use worker threads: with a budget of four threads every kernel still
+// passes, and no child hangs.
+TEST(Program, IsolatedRunOfTheLinkedKernelsWithThreadsGivesTheSameSummary) {
+  const program_run run = run_program("--isolate", "export KESTRUN_NUM_THREADS=4;");
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, prompt);
+  EXPECT_EQ(run.errors, "");
+  expect_summary_matches(run.summary, reviewed_summary());
+  EXPECT_FALSE(run.snapshot_left);
+}
+
 TEST(Program, SharedKernelLibraryGivesTheSameVerdicts) {
   const program_run run = run_program("--kernels " + quoted(BLAS2TEST_LEVEL2_DROPIN));
 

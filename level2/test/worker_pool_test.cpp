@@ -217,11 +217,21 @@ TEST(WorkerPool, StartsNoThreadForACallThatDoesNotSplit) {
       failures += child_failure("calls that do not split started " +
                                 std::to_string(thread_count() - before) + " threads");
     }
+    // The first call that splits starts the workers (3 at budget 4; a
+    // sanitizer may start a thread of its own beside them); later calls
+    // reuse them.
     const thread_budget_of set_budget(4);
     run_pieces(4, [](int) {});
-    if (thread_count() != before + 3) {
+    const int with_workers = thread_count();
+    if (with_workers < before + 3) {
       failures += child_failure("a call of 4 pieces at budget 4 left " +
-                                std::to_string(thread_count() - before) + " threads, not 3");
+                                std::to_string(with_workers - before) + " threads, not 3");
+    }
+    run_pieces(4, [](int) {});
+    run_pieces(2, [](int) {});
+    if (thread_count() != with_workers) {
+      failures += child_failure("later calls started " +
+                                std::to_string(thread_count() - with_workers) + " threads");
     }
     return failures;
   });
