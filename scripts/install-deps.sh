@@ -11,6 +11,9 @@ packages=(
   g++-multilib gfortran-multilib
   liblapack-dev:i386 libopenblas-dev:i386 libgfortran5:i386
   clang clang-format
+  # Clang's sanitizer runtimes, ThreadSanitizer's among them (preset tsan): only
+  # recommended by clang, which --no-install-recommends leaves out.
+  libclang-rt-dev
   python3
   git xz-utils man-db
   debhelper dpkg-dev lintian abigail-tools

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds every configuration and runs the whole
 # test suite: the 64-bit optimised builds with GCC (with the Octave tests) and
-# Clang, the sanitizer build, the two 32-bit x86 builds, and the arm64 and
+# Clang, the sanitizer builds (ASan+UBSan; ThreadSanitizer for the kernels
+# and their tests only), the two 32-bit x86 builds, and the arm64 and
 # big-endian s390x builds (Clang cross builds, tests under qemu-user); then
 # installs the optimised build and uses it from outside the tree
 # (scripts/check-install.sh), checks the Octave package, the source package
