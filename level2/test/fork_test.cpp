@@ -5,6 +5,8 @@
 // that waits for its parent's workers hangs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -38,13 +40,17 @@ struct product_data {
     }
   }
   std::vector<float> product() const {
-    std::vector<float> y(rows, 0.5F);
+    std::vector<float> y(rows);
+    product_into(y);
+    return y;
+  }
+  void product_into(std::vector<float>& y) const {
+    std::fill(y.begin(), y.end(), 0.5F);
     const float alpha = 0.75F;
     const float beta = 2.0F;
     const int one = 1;
     kestrun_sgemv_("N", &rows, &columns, &alpha, a.data(), &rows, x.data(), &one, &beta, y.data(),
                    &one, 1);
-    return y;
   }
 };
 
@@ -105,17 +111,20 @@ TEST(Fork, ChildrenForkedWhileAnotherThreadCallsComputeCorrectlyAndEnd) {
   std::atomic<bool> stop{false};
   std::atomic<int> caller_failures{0};
   std::atomic<int> caller_calls{0};
+  // The other thread's arrays live in this frame: memory reachable only from
+  // a thread that the children do not have would be leaked in their eyes.
+  std::vector<float> caller_product(rows);
   std::thread caller([&] {
     while (!stop.load()) {
-      std::vector<int> out(6, 0);
+      std::array<int, 6> out{};
       internal::run_pieces(6, [&](int piece) { out[piece] = piece + 1; });
       for (int piece = 0; piece < 6; ++piece) {
         if (out[piece] != piece + 1) {
           caller_failures.fetch_add(1);
         }
       }
-      const std::vector<float> product = data.product();
-      if (std::memcmp(product.data(), expected.data(), product.size() * sizeof(float)) != 0) {
+      data.product_into(caller_product);
+      if (std::memcmp(caller_product.data(), expected.data(), rows * sizeof(float)) != 0) {
         caller_failures.fetch_add(1);
       }
       caller_calls.fetch_add(1);
