@@ -2,8 +2,10 @@
 // and read it.
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 
 #include "level2/internal/worker_pool.hpp"
@@ -18,27 +20,43 @@ constexpr long budget_most = 1024;
 
 // A positive decimal count at the start of `text` (the first entry of a
 // comma-separated list, as OMP_NUM_THREADS may give), or 0 when there is
-// none.
+// none. The caller's errno is left as it was.
 int count_from(const char* text) {
   if (text == nullptr) {
     return 0;
   }
+  const int caller_errno = errno;
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
-  if (end == text || (*end != '\0' && *end != ',') || errno == ERANGE || value < 1) {
+  const bool out_of_range = errno == ERANGE;
+  errno = caller_errno;
+  if (end == text || (*end != '\0' && *end != ',') || out_of_range || value < 1) {
     return 0;
   }
   return static_cast<int>(value > budget_most ? budget_most : value);
 }
 
 int processors_in_affinity_mask() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) {
-    return 1;
+  const int caller_errno = errno;
+  int count = 0;
+  // The kernel refuses (EINVAL) a mask smaller than its own: machines with
+  // more than CPU_SETSIZE processors need a larger one.
+  for (int processors = CPU_SETSIZE; processors <= (1 << 16) && count == 0; processors *= 2) {
+    cpu_set_t* set = CPU_ALLOC(processors);
+    if (set == nullptr) {
+      break;
+    }
+    const std::size_t size = CPU_ALLOC_SIZE(processors);
+    CPU_ZERO_S(size, set);
+    if (sched_getaffinity(0, size, set) == 0) {
+      count = std::max(1, CPU_COUNT_S(size, set));
+    } else if (errno != EINVAL) {
+      count = 1;
+    }
+    CPU_FREE(set);
   }
-  const int count = CPU_COUNT(&set);
+  errno = caller_errno;
   return count > 0 ? count : 1;
 }
 

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -86,11 +87,27 @@ TEST(ThreadBudget, ComesFromTheEnvironmentElseTheAffinityMask) {
   };
   const std::optional<std::string> unset;
   const budget_case cases[] = {
-      {unset, unset, 0},     {"4", unset, 4},     {unset, "4", 4},   {"4", "3", 4},
-      {"1", "3", 1},         {unset, "4,2", 4},   {"3,2", unset, 3}, {"0", unset, 0},
-      {"-1", "3", 3},        {"abc", unset, 0},   {"abc", "5", 5},   {"", "", 0},
-      {"4x", unset, 0},      {unset, "abc", 0},   {unset, "0", 0},   {"99999", unset, 1024},
-      {"1024", unset, 1024}, {"1025", "2", 1024}, {unset, " 6", 6},  {"2", "abc", 2},
+      {unset, unset, 0},
+      {"4", unset, 4},
+      {unset, "4", 4},
+      {"4", "3", 4},
+      {"1", "3", 1},
+      {unset, "4,2", 4},
+      {"3,2", unset, 3},
+      {"0", unset, 0},
+      {"-1", "3", 3},
+      {"abc", unset, 0},
+      {"abc", "5", 5},
+      {"", "", 0},
+      {"4x", unset, 0},
+      {unset, "abc", 0},
+      {unset, "0", 0},
+      {"99999", unset, 1024},
+      {"1024", unset, 1024},
+      {"1025", "2", 1024},
+      {"99999999999999999999", "2", 2},
+      {unset, " 6", 6},
+      {"2", "abc", 2},
   };
   for (const budget_case& c : cases) {
     const std::string shown = "KESTRUN_NUM_THREADS " +
@@ -120,6 +137,27 @@ TEST(ThreadBudget, SetCountIsReadBackAndACountBelowOneRestoresTheDefault) {
   }
   kestrun_set_num_threads(0);
   EXPECT_GE(initial, 1);
+}
+
+TEST(ThreadBudget, ReadingTheEnvironmentLeavesErrnoAlone) {
+  const char* const original = std::getenv("KESTRUN_NUM_THREADS");
+  const std::optional<std::string> kept =
+      original ? std::optional<std::string>(original) : std::nullopt;
+  for (const char* value : {"99999999999999999999", "abc", "3"}) {
+    SCOPED_TRACE(value);
+    ::setenv("KESTRUN_NUM_THREADS", value, 1);
+    errno = EDOM;
+
+    kestrun_set_num_threads(0);  // reads the environment anew
+
+    EXPECT_EQ(errno, EDOM);
+  }
+  if (kept) {
+    ::setenv("KESTRUN_NUM_THREADS", kept->c_str(), 1);
+  } else {
+    ::unsetenv("KESTRUN_NUM_THREADS");
+  }
+  kestrun_set_num_threads(0);
 }
 
 }  // namespace
