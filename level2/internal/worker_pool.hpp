@@ -49,7 +49,8 @@ class piece_task {
 // done: on up to min(pieces, thread_budget()) threads, the calling thread
 // among them, or on the calling thread alone when the pool is held. Pieces
 // must write disjoint parts of the output; which thread runs which piece is
-// not fixed.
+// not fixed. A piece must not throw, nor fork: fork waits for the call in
+// progress to end.
 void run_piece_task(int pieces, piece_task task);
 
 template <class Body>
