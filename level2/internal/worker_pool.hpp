@@ -37,7 +37,8 @@ class piece_task {
  public:
   template <class Body>
   explicit piece_task(Body& body)
-      : object_(&body), call_([](void* object, int piece) { (*static_cast<Body*>(object))(piece); }) {}
+      : object_(&body),
+        call_([](void* object, int piece) { (*static_cast<Body*>(object))(piece); }) {}
   void operator()(int piece) const { call_(object_, piece); }
 
  private:
