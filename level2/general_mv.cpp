@@ -299,9 +299,9 @@ void general_matrix_vector_pieces(bool transposed, int m, int n, float alpha, co
 // begins among the elements of y that meet the band (general_sliced_outputs),
 // so neither part is empty; the last slice also takes those that meet none.
 // Sums in 64 bits: kl and ku may be as large as the largest int.
-void general_band_matrix_vector_pieces(bool transposed, int m, int n, int kl, int ku,
-                                       float alpha, const float* a, int lda, const float* x,
-                                       int incx, float beta, float* y, int incy) {
+void general_band_matrix_vector_pieces(bool transposed, int m, int n, int kl, int ku, float alpha,
+                                       const float* a, int lda, const float* x, int incx,
+                                       float beta, float* y, int incy) {
   const general_call call{storage_form::band, transposed, m, n, kl, ku, incx, incy};
   const int pieces = is_zero(alpha) ? 1 : general_pieces(call);
   if (pieces == 1) {
@@ -363,8 +363,8 @@ void kestrun_sgbmv_(const char* trans, const int* m, const int* n, const int* kl
   if (!transposed || !general_band_is_valid(*m, *n, *kl, *ku, *lda)) {
     return;
   }
-  general_band_matrix_vector_pieces(*transposed, *m, *n, *kl, *ku, *alpha, a, *lda, x, *incx,
-                                    *beta, y, *incy);
+  general_band_matrix_vector_pieces(*transposed, *m, *n, *kl, *ku, *alpha, a, *lda, x, *incx, *beta,
+                                    y, *incy);
 }
 
 }  // extern "C"

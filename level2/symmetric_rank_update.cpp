@@ -23,13 +23,14 @@ row_range rows_with_diagonal(bool upper, index n, index j) {
   return upper ? row_range{0, j + 1} : row_range{j, n};
 }
 
-// Rank one, the columns (from 0) in `columns`. A column whose x(j) is exactly zero is skipped; each element of
-// the others gets a(i, j) + x(i)·(alpha·x(j)), stored once. x is only read,
-// so one loop body serves every increment: `Vector` is a plain pointer for
-// unit increments (the loop then vectorises) and a strided_vector otherwise.
+// Rank one, the columns (from 0) in `columns`. A column whose x(j) is
+// exactly zero is skipped; each element of the others gets
+// a(i, j) + x(i)·(alpha·x(j)), stored once. x is only read, so one loop body
+// serves every increment: `Vector` is a plain pointer for unit increments
+// (the loop then vectorises) and a strided_vector otherwise.
 template <class Triangle, class Vector>
-void symmetric_rank1_update(const Triangle& t, bool upper, row_range columns, float alpha,
-                            Vector x, float* a) {
+void symmetric_rank1_update(const Triangle& t, bool upper, row_range columns, float alpha, Vector x,
+                            float* a) {
   const index n = t.order();
   for (index j = columns.first; j < columns.end; ++j) {
     if (is_zero(x[j])) {
@@ -44,12 +45,13 @@ void symmetric_rank1_update(const Triangle& t, bool upper, row_range columns, fl
   }
 }
 
-// Rank two, the columns in `columns`. A column is skipped only when both x(j) and y(j) are exactly
-// zero; each element of the others gets (a(i, j) + x(i)·temp1) + y(i)·temp2
-// with temp1 = alpha·y(j) and temp2 = alpha·x(j), stored once.
+// Rank two, the columns in `columns`. A column is skipped only when both
+// x(j) and y(j) are exactly zero; each element of the others gets
+// (a(i, j) + x(i)·temp1) + y(i)·temp2 with temp1 = alpha·y(j) and
+// temp2 = alpha·x(j), stored once.
 template <class Triangle, class Vector>
-void symmetric_rank2_update(const Triangle& t, bool upper, row_range columns, float alpha,
-                            Vector x, Vector y, float* a) {
+void symmetric_rank2_update(const Triangle& t, bool upper, row_range columns, float alpha, Vector x,
+                            Vector y, float* a) {
   const index n = t.order();
   for (index j = columns.first; j < columns.end; ++j) {
     if (is_zero(x[j]) && is_zero(y[j])) {
@@ -90,8 +92,7 @@ void rank1_any_increment(const Triangle& t, bool upper, float alpha, const float
     if (incx == 1) {
       symmetric_rank1_update(t, upper, columns, alpha, x, a);
     } else {
-      symmetric_rank1_update(t, upper, columns, alpha, strided_vector<const float>(x, n, incx),
-                             a);
+      symmetric_rank1_update(t, upper, columns, alpha, strided_vector<const float>(x, n, incx), a);
     }
   });
 }

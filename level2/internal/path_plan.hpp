@@ -293,8 +293,8 @@ inline index general_sliced_outputs(const general_call& c) {
   if (c.form != storage_form::band) {
     return outputs;
   }
-  const long long meeting = c.transposed ? static_cast<long long>(c.m) + c.ku
-                                         : static_cast<long long>(c.n) + c.kl;
+  const long long meeting =
+      c.transposed ? static_cast<long long>(c.m) + c.ku : static_cast<long long>(c.n) + c.kl;
   return static_cast<index>(std::min<long long>(outputs, meeting));
 }
 

@@ -76,8 +76,7 @@ float draw(test_random& random, std::uint32_t special_one_in) {
 
 // The array of a vector of n elements with increment inc: its elements
 // drawn, every other position (the gaps, two past the end) NaN.
-std::vector<float> vector_array(test_random& random, int n, int inc,
-                                std::uint32_t special_one_in) {
+std::vector<float> vector_array(test_random& random, int n, int inc, std::uint32_t special_one_in) {
   const int step = inc < 0 ? -inc : inc;
   const std::size_t used = inc == 0 ? 1 : static_cast<std::size_t>(n - 1) * step + 1;
   std::vector<float> v(used + 2, not_a_number);
@@ -107,8 +106,8 @@ struct scalars {
   float alpha, beta;
 };
 constexpr scalars product_scalars[] = {
-    {1.5f, 0.0f}, {1.0f, 1.0f},  {-0.75f, 0.5f}, {0.0f, -2.0f}, {inf, 1.0f},
-    {-1.25f, -0.0f}, {not_a_number, 1.0f}, {0.5f, inf},   {0.0f, 1.0f},  {-1.0f, -1.0f},
+    {1.5f, 0.0f},    {1.0f, 1.0f},         {-0.75f, 0.5f}, {0.0f, -2.0f}, {inf, 1.0f},
+    {-1.25f, -0.0f}, {not_a_number, 1.0f}, {0.5f, inf},    {0.0f, 1.0f},  {-1.0f, -1.0f},
 };
 // The alpha of the updates in turn (0 and -0: no effect).
 constexpr float update_alphas[] = {1.5f, -0.75f, 0.0f, inf, -2.0f, not_a_number, -0.0f, 1.0f};
@@ -140,7 +139,8 @@ std::vector<float> band_array(test_random& random, const general_shape& s, int l
   std::vector<float> a(static_cast<std::size_t>(lda) * s.n, not_a_number);
   for (int j = 0; j < s.n; ++j) {
     const int first = std::max(0, j - s.ku);
-    const int last = static_cast<int>(std::min<long long>(s.m - 1, static_cast<long long>(j) + s.kl));
+    const int last =
+        static_cast<int>(std::min<long long>(s.m - 1, static_cast<long long>(j) + s.kl));
     for (int i = first; i <= last; ++i) {
       a[static_cast<std::size_t>(j) * lda + s.ku + i - j] = draw(random, special_one_in);
     }
@@ -154,14 +154,18 @@ std::vector<call_case> general_cases(bool banded) {
     // Widths 0, 1, around the window's range (8 to 64 off-diagonals) and the
     // walks' (256 band columns), wider than the matrix, all on square and
     // oblong matrices: rows ("N") past n + kl and columns ("T") past m + ku
-    // meet no band element.
-    const band_width widths[] = {{0, 0},    {1, 0},     {0, 1},   {2, 5},   {4, 4},
-                                 {5, 4},    {0, 8},     {32, 32}, {33, 32}, {130, 126},
-                                 {100, 0},  {0, 100},   {300, 200}};
+    // meet no band element. The window needs rows enough for its vectors:
+    // the largest order gives it to the slices of two and three pieces.
+    const band_width widths[] = {{0, 0},     {1, 0},   {0, 1},   {2, 5},    {4, 4},
+                                 {5, 4},     {0, 8},   {32, 32}, {33, 32},  {128, 127},
+                                 {130, 126}, {100, 0}, {0, 100}, {300, 200}};
     for (const order o : {order{45, 45}, order{70, 33}, order{33, 70}}) {
       for (const band_width w : widths) {
         shapes.push_back({o.m, o.n, w.kl, w.ku});
       }
+    }
+    for (const band_width w : {band_width{4, 4}, band_width{9, 7}, band_width{32, 32}}) {
+      shapes.push_back({230, 220, w.kl, w.ku});
     }
   } else {
     // Orders below the pieces, odd ones, and rows enough for slices of whole
@@ -187,8 +191,7 @@ std::vector<call_case> general_cases(bool banded) {
         if (banded) {
           d << " kl " << s.kl << " ku " << s.ku;
         }
-        d << " incx " << inc.x << " incy " << inc.y << " alpha " << sc.alpha << " beta "
-          << sc.beta;
+        d << " incx " << inc.x << " incy " << inc.y << " alpha " << sc.alpha << " beta " << sc.beta;
         c.description = d.str();
         c.a = banded ? band_array(random, s, lda, 151) : full_array(random, s.m, s.n, 151);
         c.x = vector_array(random, t ? s.m : s.n, inc.x, turn % 2 == 0 ? 97 : 0);
@@ -297,8 +300,7 @@ std::vector<call_case> symmetric_update_cases(bool packed, bool rank2) {
           }
         }
         c.x = vector_array(random, n, inc.x, turn % 2 == 0 ? 31 : 0);
-        c.y = rank2 ? vector_array(random, n, inc.y, turn % 3 == 0 ? 31 : 0)
-                    : std::vector<float>{};
+        c.y = rank2 ? vector_array(random, n, inc.y, turn % 3 == 0 ? 31 : 0) : std::vector<float>{};
         c.call = [=](const kernel_set& k, std::vector<float>& a, std::vector<float>& x,
                      std::vector<float>& y) {
           const int lda = n + 1;
@@ -392,10 +394,11 @@ std::vector<large_call> large_calls() {
                   k.sgemv(trans, &m, &n, &alpha, a.data(), &lda, x.data(), &inc, &beta, y.data(),
                           &inc, 1);
                 }};
-    calls.push_back(
-        {t ? "sgemv_T" : "sgemv_N",
-         [=] { return internal::general_pieces({storage_form::full, t, m, n, 0, 0, 1, 1}); },
-         std::move(c)});
+    calls.push_back({t ? "sgemv_T" : "sgemv_N",
+                     [=] {
+                       return internal::general_pieces({storage_form::full, t, m, n, 0, 0, 1, 1});
+                     },
+                     std::move(c)});
   }
   call_case ger{"sger m 1024 n 512", full_array(random, m, n, 0), vector_array(random, m, 1, 0),
                 vector_array(random, n, 1, 0),
@@ -405,8 +408,8 @@ std::vector<large_call> large_calls() {
                   const float alpha = 0.75f;
                   k.sger(&m, &n, &alpha, x.data(), &inc, y.data(), &inc, a.data(), &lda);
                 }};
-  calls.push_back({"sger", [=] { return internal::update_pieces(internal::index{m} * n, n); },
-                   std::move(ger)});
+  calls.push_back(
+      {"sger", [=] { return internal::update_pieces(internal::index{m} * n, n); }, std::move(ger)});
   const general_shape band{1 << 16, 1 << 16, 3, 3};
   call_case gbmv{"sgbmv trans N m n 65536 kl ku 3", band_array(random, band, 8, 0),
                  vector_array(random, band.n, 1, 0), vector_array(random, band.m, 1, 0),
@@ -423,17 +426,18 @@ std::vector<large_call> large_calls() {
                          {storage_form::band, false, band.m, band.n, band.kl, band.ku, 1, 1});
                    },
                    std::move(gbmv)});
-  call_case syr{"ssyr uplo L n 1024", full_array(random, m, m, 0), vector_array(random, m, 1, 0),
-                {},
-                [=](const kernel_set& k, std::vector<float>& a, std::vector<float>& x,
-                    std::vector<float>&) {
-                  const int lda = m + 1, inc = 1;
-                  const float alpha = -1.5f;
-                  k.ssyr("L", &m, &alpha, x.data(), &inc, a.data(), &lda, 1);
-                }};
-  calls.push_back(
-      {"ssyr", [=] { return internal::update_pieces(internal::packed_size(m), m); },
-       std::move(syr)});
+  call_case syr{
+      "ssyr uplo L n 1024",
+      full_array(random, m, m, 0),
+      vector_array(random, m, 1, 0),
+      {},
+      [=](const kernel_set& k, std::vector<float>& a, std::vector<float>& x, std::vector<float>&) {
+        const int lda = m + 1, inc = 1;
+        const float alpha = -1.5f;
+        k.ssyr("L", &m, &alpha, x.data(), &inc, a.data(), &lda, 1);
+      }};
+  calls.push_back({"ssyr", [=] { return internal::update_pieces(internal::packed_size(m), m); },
+                   std::move(syr)});
   return calls;
 }
 
