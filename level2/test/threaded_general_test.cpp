@@ -213,8 +213,8 @@ std::vector<call_case> general_cases(bool banded) {
   }
   if (banded) {
     // A band as wide as an int allows, in one column: kl + ku + 1 = lda is
-    // the largest int, and rows r0 + kl of the slices pass its range. Only
-    // column 0, rows 0 .. m-1, is stored (at a[ku + i]).
+    // the largest int, so n + kl and the slices' r0 + kl exceed the range
+    // of int. Only column 0, rows 0 .. m-1, is stored (at a[ku + i]).
     for (const char* trans : {"N", "T"}) {
       const general_shape s{300, 1, INT_MAX - 1, 0};
       const int lda = INT_MAX;
