@@ -1,14 +1,17 @@
-// General matrix-vector products: sgemv (full storage) and sgbmv (band storage).
+// General matrix-vector products: sgemv (full storage) and sgbmv (band storage);
+// large calls split y among threads.
 #include <algorithm>
 
 #include "level2/internal/arguments.hpp"
 #include "level2/internal/band_rows_wide.hpp"
 #include "level2/internal/beta_pass.hpp"
 #include "level2/internal/column_sweep.hpp"
+#include "level2/internal/partition.hpp"
 #include "level2/internal/path_plan.hpp"
 #include "level2/internal/product_window_wide.hpp"
 #include "level2/internal/shifted_dots_wide.hpp"
 #include "level2/internal/storage.hpp"
+#include "level2/internal/worker_pool.hpp"
 #include <kestrun/level2.h>
 
 namespace kestrun::level2::internal {
@@ -244,6 +247,96 @@ void general_band_matrix_vector(bool transposed, int m, int n, int kl, int ku, f
       });
 }
 
+// Piece `piece` of `pieces` slices of the `sliced` elements of y shared out
+// (general_sliced_outputs), the last one extended to all `outputs`: whole
+// cache lines of line_floats elements where every piece gets one at least,
+// so that with unit increment no two threads store into one line.
+row_range output_slice(index sliced, index outputs, int pieces, int piece) {
+  row_range slice = slice_of(sliced, pieces, piece);
+  if (sliced >= line_floats * pieces) {
+    const row_range lines = slice_of((sliced + line_floats - 1) / line_floats, pieces, piece);
+    slice = {lines.first * line_floats, std::min(sliced, lines.end * line_floats)};
+  }
+  if (piece == pieces - 1) {
+    slice.end = outputs;
+  }
+  return slice;
+}
+
+// sgemv, split among threads when the plan cuts it into pieces: rows of y
+// ("N": rows of A, every column) or elements of y ("T": columns of A, all
+// rows), each slice a product of its own with the beta pass and every path.
+void general_matrix_vector_pieces(bool transposed, int m, int n, float alpha, const float* a,
+                                  int lda, const float* x, int incx, float beta, float* y,
+                                  int incy) {
+  const general_call call{storage_form::full, transposed, m, n, 0, 0, incx, incy};
+  const int pieces = is_zero(alpha) ? 1 : general_pieces(call);
+  if (pieces == 1) {
+    general_matrix_vector(transposed, m, n, alpha, a, lda, x, incx, beta, y, incy);
+    return;
+  }
+  const index outputs = transposed ? n : m;
+  run_pieces(pieces, [&](int piece) {
+    const row_range slice = output_slice(outputs, outputs, pieces, piece);
+    const auto count = static_cast<int>(slice.end - slice.first);
+    float* const y_part = y + vector_part(outputs, incy, slice.first, count);
+    if (transposed) {
+      general_matrix_vector(true, m, count, alpha, a + slice.first * lda, lda, x, incx, beta,
+                            y_part, incy);
+    } else {
+      general_matrix_vector(false, count, n, alpha, a + slice.first, lda, x, incx, beta, y_part,
+                            incy);
+    }
+  });
+}
+
+// sgbmv, split likewise. The rows [r0, r1) of y ("N") meet the columns from
+// c0 = r0 - min(r0, kl) to min(n, r1 + ku); from column c0 on, those rows
+// and columns are a band matrix of their own, with kl - (r0 - c0) sub- and
+// ku + (r0 - c0) super-diagonals in the same array. The columns [c0, c1)
+// ("T") meet the rows from r0 = c0 - min(c0, ku) to min(m, c1 + kl), a band
+// with kl + (c0 - r0) sub- and ku - (c0 - r0) super-diagonals. Every slice
+// begins among the elements of y that meet the band (general_sliced_outputs),
+// so neither part is empty; the last slice also takes those that meet none.
+// Sums in 64 bits: kl and ku may be as large as the largest int.
+void general_band_matrix_vector_pieces(bool transposed, int m, int n, int kl, int ku, float alpha,
+                                       const float* a, int lda, const float* x, int incx,
+                                       float beta, float* y, int incy) {
+  const general_call call{storage_form::band, transposed, m, n, kl, ku, incx, incy};
+  const int pieces = is_zero(alpha) ? 1 : general_pieces(call);
+  if (pieces == 1) {
+    general_band_matrix_vector(transposed, m, n, kl, ku, alpha, a, lda, x, incx, beta, y, incy);
+    return;
+  }
+  const index outputs = transposed ? n : m;
+  const index inputs = transposed ? m : n;
+  const index sliced = general_sliced_outputs(call);
+  // "N": the band reaches kl rows below a column's diagonal and ku above;
+  // "T" sees the same band with rows and columns exchanged.
+  const long long before = transposed ? ku : kl;
+  const long long after = transposed ? kl : ku;
+  run_pieces(pieces, [&](int piece) {
+    const row_range slice = output_slice(sliced, outputs, pieces, piece);
+    const index shift = static_cast<index>(std::min<long long>(slice.first, before));
+    const index first_input = slice.first - shift;
+    const index input_end =
+        static_cast<index>(std::min<long long>(inputs, static_cast<long long>(slice.end) + after));
+    const auto count = static_cast<int>(slice.end - slice.first);
+    const auto input_count = static_cast<int>(input_end - first_input);
+    const float* const x_part = x + vector_part(inputs, incx, first_input, input_count);
+    float* const y_part = y + vector_part(outputs, incy, slice.first, count);
+    const auto narrower = static_cast<int>(before - shift);
+    const auto wider = static_cast<int>(after + shift);
+    if (transposed) {
+      general_band_matrix_vector(true, input_count, count, wider, narrower, alpha,
+                                 a + slice.first * lda, lda, x_part, incx, beta, y_part, incy);
+    } else {
+      general_band_matrix_vector(false, count, input_count, narrower, wider, alpha,
+                                 a + first_input * lda, lda, x_part, incx, beta, y_part, incy);
+    }
+  });
+}
+
 }  // namespace
 }  // namespace kestrun::level2::internal
 
@@ -258,7 +351,7 @@ void kestrun_sgemv_(const char* trans, const int* m, const int* n, const float* 
   if (!transposed || !general_is_valid(*m, *n, *lda)) {
     return;
   }
-  general_matrix_vector(*transposed, *m, *n, *alpha, a, *lda, x, *incx, *beta, y, *incy);
+  general_matrix_vector_pieces(*transposed, *m, *n, *alpha, a, *lda, x, *incx, *beta, y, *incy);
 }
 
 void kestrun_sgbmv_(const char* trans, const int* m, const int* n, const int* kl, const int* ku,
@@ -270,8 +363,8 @@ void kestrun_sgbmv_(const char* trans, const int* m, const int* n, const int* kl
   if (!transposed || !general_band_is_valid(*m, *n, *kl, *ku, *lda)) {
     return;
   }
-  general_band_matrix_vector(*transposed, *m, *n, *kl, *ku, *alpha, a, *lda, x, *incx, *beta, y,
-                             *incy);
+  general_band_matrix_vector_pieces(*transposed, *m, *n, *kl, *ku, *alpha, a, *lda, x, *incx, *beta,
+                                    y, *incy);
 }
 
 }  // extern "C"

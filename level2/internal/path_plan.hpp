@@ -278,6 +278,61 @@ inline path_plan general_plan(const general_call& c) {
   });
 }
 
+// Threads for sgemv and sgbmv: the pieces cut y into slices, rows of y for
+// "N", elements of y (columns of A) for "T"; each piece runs the one-thread
+// product on its slice, with the columns ("N") or rows ("T") that meet it.
+//
+// general_sliced_outputs: the elements of y that pieces share out. All of
+// them for full storage; for a band only those that meet it (rows below
+// n + kl, columns below m + ku), the rest going with the last piece, so that
+// every piece has a band of its own. At least 1.
+// (Sums of sizes and band widths in 64 bits: they may exceed the index of a
+// 32-bit build; the products below are bounded by the array's size.)
+inline index general_sliced_outputs(const general_call& c) {
+  const index outputs = c.transposed ? c.n : c.m;
+  if (c.form != storage_form::band) {
+    return outputs;
+  }
+  const long long meeting =
+      c.transposed ? static_cast<long long>(c.m) + c.ku : static_cast<long long>(c.n) + c.kl;
+  return static_cast<index>(std::min<long long>(outputs, meeting));
+}
+
+// The matrix elements a call reads: m*n, for a band at most min(m,
+// kl + ku + 1) in each of the min(n, m + ku) columns that meet it.
+inline index general_elements(const general_call& c) {
+  if (c.form != storage_form::band) {
+    return c.m * c.n;
+  }
+  const long long columns = std::min<long long>(c.n, static_cast<long long>(c.m) + c.ku);
+  const long long rows = std::min<long long>(c.m, static_cast<long long>(c.kl) + c.ku + 1);
+  return static_cast<index>(columns * rows);
+}
+
+// The pieces of a sgemv or sgbmv call: 1 when y's increment is 0 (every
+// element of y is one location), else call_pieces of its elements, at most
+// one per element of y shared out. sgemv "N" takes at most one piece per
+// line_floats rows (unless the pieces are forced): each piece reads its rows
+// of every column, and pieces of fewer rows would read the same cache lines.
+inline int general_pieces(const general_call& c) {
+  if (c.incy == 0) {
+    return 1;
+  }
+  index most = general_sliced_outputs(c);
+  if (c.form == storage_form::full && !c.transposed && !forced_pieces) {
+    most = std::max<index>(1, most / line_floats);
+  }
+  return static_cast<int>(std::min<index>(call_pieces(general_elements(c)), most));
+}
+
+// Threads for the updates sger, ssyr, ssyr2, sspr and sspr2: the pieces cut
+// A into slices of columns (A is their only output; x and y are only read,
+// so any increment splits). The pieces of an update of `elements` matrix
+// elements in `columns` columns: call_pieces, at most one per column.
+inline int update_pieces(index elements, index columns) {
+  return static_cast<int>(std::min<index>(call_pieces(elements), columns));
+}
+
 // ssymv, ssbmv, sspmv.
 inline path_plan symmetric_plan(const symmetric_call& c) {
   using namespace plan_detail;
