@@ -71,10 +71,14 @@ class worker_pool {
  private:
   void start_workers(int wanted) {
     // Only the holder starts workers; they are numbered 0, 1, ... and worker
-    // w takes part in jobs with more than w helpers.
+    // w takes part in jobs with more than w helpers. A new worker starts from
+    // the generation before the job it is started for (which the holder
+    // publishes next): reading the generation itself, it could see that
+    // job's already and wait past it while the holder waits for it.
+    const unsigned before_job = generation_.load(std::memory_order_relaxed);
     while (started_ < wanted) {
       const int number = started_++;
-      std::thread([this, number] { work(number); }).detach();
+      std::thread([this, number, before_job] { work(number, before_job); }).detach();
     }
   }
 
@@ -107,8 +111,7 @@ class worker_pool {
     }
   }
 
-  void work(int number) {
-    unsigned seen = generation_.load(std::memory_order_acquire);
+  void work(int number, unsigned seen) {
     for (;;) {
       wait_for_generation_after(seen);
       // The generation and its job are read together: a worker that slept
