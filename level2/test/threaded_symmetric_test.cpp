@@ -218,6 +218,8 @@ int smallest_split_order() {
 
 TEST(ThreadedSymmetricPlan, SplitsLargeCallsUnlessAllOfYIsOneElement) {
   const int n = smallest_split_order();
+  kestrun_set_num_threads(internal::symmetric_pieces_fewest - 1);
+  const int too_few = internal::symmetric_pieces({storage_form::full, true, 4 * n, 0, 1, 1});
   kestrun_set_num_threads(4);
 
   const int full = internal::symmetric_pieces({storage_form::full, true, n, 0, 1, 1});
@@ -227,6 +229,7 @@ TEST(ThreadedSymmetricPlan, SplitsLargeCallsUnlessAllOfYIsOneElement) {
   const int band = internal::symmetric_pieces({storage_form::band, false, 4 * n, n / 4, 1, 1});
   kestrun_set_num_threads(0);
 
+  EXPECT_EQ(too_few, 1) << "order " << 4 * n << ", budget " << internal::symmetric_pieces_fewest - 1;
   EXPECT_EQ(full, 4) << "order " << n;
   EXPECT_EQ(zero_x, 4) << "order " << n;
   EXPECT_EQ(zero_y, 1) << "order " << n;
