@@ -302,7 +302,8 @@ bool split_product(const symmetric_call& call, int pieces, float alpha, const fl
       split, alpha, x_copy ? x_copy.get() : x, y_copy ? y_copy.get() : y,
       [&](index c) { return column(c + 1); },
       [&](index c) {
-        return upper ? row_range{upper_first_row(c + 1), c} : row_range{c + 1, lower_rows_end(c + 1)};
+        return upper ? row_range{upper_first_row(c + 1), c}
+                     : row_range{c + 1, lower_rows_end(c + 1)};
       });
   if (y_copy) {
     for (index i = 0; i < call.n; ++i) {
@@ -340,7 +341,8 @@ void symmetric_product(const symmetric_call& call, float alpha, const float* x, 
     return;
   }
   if (const int pieces = symmetric_pieces(call);
-      pieces > 1 && split_product(call, pieces, alpha, x, y, column, upper_first_row, lower_rows_end)) {
+      pieces > 1 &&
+      split_product(call, pieces, alpha, x, y, column, upper_first_row, lower_rows_end)) {
     return;
   }
   const path_plan plan = symmetric_plan(call);

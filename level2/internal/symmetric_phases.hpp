@@ -211,14 +211,12 @@ void split_symmetric_product(const symmetric_split& s, float alpha, const float*
     row_range columns;
     if (s.upper) {
       columns.first = rows.first + 1;
-      columns.end = first_where(columns.first, n, [&](index c) {
-        return off_rows(c).first >= rows.end;
-      });
+      columns.end =
+          first_where(columns.first, n, [&](index c) { return off_rows(c).first >= rows.end; });
     } else {
       columns.end = rows.end - 1;
-      columns.first = first_where(0, columns.end, [&](index c) {
-        return off_rows(c).end > rows.first;
-      });
+      columns.first =
+          first_where(0, columns.end, [&](index c) { return off_rows(c).end > rows.first; });
     }
     add_column_terms(columns, alpha, x, y, column, [&](index c) {
       const row_range own = off_rows(c);

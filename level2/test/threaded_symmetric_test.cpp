@@ -44,8 +44,8 @@ const float inf = std::numeric_limits<float>::infinity();
 
 // alpha and beta: ones, zeros (beta = 0 stores +0 over NaN in y), others,
 // and infinite and NaN scalars.
-const scalars scalar_pairs[] = {{1.0f, 0.0f},  {1.0f, 1.0f},  {-0.75f, 1.0f}, {2.5f, 0.0f},
-                                {1.0f, -1.5f}, {0.0f, 0.5f},  {-3.0f, 0.25f}, {inf, 1.0f},
+const scalars scalar_pairs[] = {{1.0f, 0.0f},  {1.0f, 1.0f},       {-0.75f, 1.0f}, {2.5f, 0.0f},
+                                {1.0f, -1.5f}, {0.0f, 0.5f},       {-3.0f, 0.25f}, {inf, 1.0f},
                                 {0.5f, -inf},  {quiet_nan(), 1.0f}};
 
 struct product_case {
@@ -111,8 +111,8 @@ void run(const kernel_set& set, const product_case& c, product_arrays& p) {
                 p.y.data(), &c.inc.y, 1);
       break;
     case kernel::sspmv:
-      set.sspmv(c.uplo, &c.n, &alpha, p.a.data(), p.x.data(), &c.inc.x, &beta, p.y.data(),
-                &c.inc.y, 1);
+      set.sspmv(c.uplo, &c.n, &alpha, p.a.data(), p.x.data(), &c.inc.x, &beta, p.y.data(), &c.inc.y,
+                1);
       break;
   }
 }
@@ -229,7 +229,8 @@ TEST(ThreadedSymmetricPlan, SplitsLargeCallsUnlessAllOfYIsOneElement) {
   const int band = internal::symmetric_pieces({storage_form::band, false, 4 * n, n / 4, 1, 1});
   kestrun_set_num_threads(0);
 
-  EXPECT_EQ(too_few, 1) << "order " << 4 * n << ", budget " << internal::symmetric_pieces_fewest - 1;
+  EXPECT_EQ(too_few, 1) << "order " << 4 * n << ", budget "
+                        << internal::symmetric_pieces_fewest - 1;
   EXPECT_EQ(full, 4) << "order " << n;
   EXPECT_EQ(zero_x, 4) << "order " << n;
   EXPECT_EQ(zero_y, 1) << "order " << n;
@@ -238,8 +239,8 @@ TEST(ThreadedSymmetricPlan, SplitsLargeCallsUnlessAllOfYIsOneElement) {
 }
 
 TEST_F(ThreadedSymmetric, LargeCallSplitByDefaultStoresThePlainLoopsResults) {
-  const product_case c{kernel::ssymv,   "L", smallest_split_order(), 0, {-1, 2}, {0.5f, -1.5f},
-                       grid_values::special};
+  const product_case c{kernel::ssymv, "L",           smallest_split_order(), 0,
+                       {-1, 2},       {0.5f, -1.5f}, grid_values::special};
   const product_arrays given = arrays_of(c, 7);
   product_arrays expected = given;
   product_arrays got = given;
