@@ -5,6 +5,8 @@
 // yields a pointer p to column j with p[r] = element (r+1, j) of the stored
 // triangle, and the range of the column's off-diagonal rows.
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "level2/internal/arguments.hpp"
 #include "level2/internal/band_rows_wide.hpp"
@@ -13,7 +15,9 @@
 #include "level2/internal/beta_pass.hpp"
 #include "level2/internal/column_sweep.hpp"
 #include "level2/internal/storage.hpp"
+#include "level2/internal/strided_vector.hpp"
 #include "level2/internal/symmetric_band_tiles.hpp"
+#include "level2/internal/symmetric_phases.hpp"
 #include <kestrun/level2.h>
 
 namespace kestrun::level2::internal {
@@ -263,6 +267,52 @@ index full_sweeps(int n, Sweep sweep) {
   return j - 1;
 }
 
+// y := y + alpha*A*x after the beta pass in `pieces` pieces on the threads
+// (symmetric_phases.hpp), with x and y as contiguous arrays: themselves for
+// unit increments, else copies (y's copied back). False, with nothing done,
+// when the copies find no memory.
+template <typename Column, typename FirstRow, typename RowsEnd>
+bool split_product(const symmetric_call& call, int pieces, float alpha, const float* x, float* y,
+                   Column column, FirstRow upper_first_row, RowsEnd lower_rows_end) {
+  const int n = static_cast<int>(call.n);
+  std::unique_ptr<float[]> x_copy;
+  std::unique_ptr<float[]> y_copy;
+  if (call.incx != 1) {
+    x_copy.reset(new (std::nothrow) float[call.n]);
+  }
+  if (call.incy != 1) {
+    y_copy.reset(new (std::nothrow) float[call.n]);
+  }
+  if ((call.incx != 1 && !x_copy) || (call.incy != 1 && !y_copy)) {
+    return false;
+  }
+  const strided_vector<const float> x_elements(x, n, call.incx);
+  const strided_vector<float> y_elements(y, n, call.incy);
+  for (index i = 0; i < call.n; ++i) {
+    if (x_copy) {
+      x_copy[i] = x_elements[i];
+    }
+    if (y_copy) {
+      y_copy[i] = y_elements[i];
+    }
+  }
+  const bool upper = call.upper;
+  const symmetric_split split{upper, call.form == storage_form::band, call.n, pieces};
+  split_symmetric_product(
+      split, alpha, x_copy ? x_copy.get() : x, y_copy ? y_copy.get() : y,
+      [&](index c) { return column(c + 1); },
+      [&](index c) {
+        return upper ? row_range{upper_first_row(c + 1), c}
+                     : row_range{c + 1, lower_rows_end(c + 1)};
+      });
+  if (y_copy) {
+    for (index i = 0; i < call.n; ++i) {
+      y_elements[i] = y_copy[i];
+    }
+  }
+  return true;
+}
+
 // No band path: the plan never names one for full or packed storage.
 constexpr auto no_band_path = [](path_plan, auto) { return index{0}; };
 
@@ -288,6 +338,11 @@ void symmetric_product(const symmetric_call& call, float alpha, const float* x, 
   }
   scale_by_beta(beta, y, vector_start(n, incy), n, incy);
   if (is_zero(alpha)) {
+    return;
+  }
+  if (const int pieces = symmetric_pieces(call);
+      pieces > 1 &&
+      split_product(call, pieces, alpha, x, y, column, upper_first_row, lower_rows_end)) {
     return;
   }
   const path_plan plan = symmetric_plan(call);

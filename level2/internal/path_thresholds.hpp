@@ -92,6 +92,13 @@ inline constexpr index line_floats = 16;
 inline constexpr index threaded_elements_fewest = index{1} << 18;
 inline constexpr index piece_elements_fewest = index{1} << 16;
 
+// ssymv, ssbmv, sspmv: a split call reads the stored triangle twice (the
+// dot phase, then the column terms, symmetric_phases.hpp), so it splits
+// only into at least symmetric_pieces_fewest pieces: two threads reading
+// twice as much save nothing (ssymv order 8192: 15.2 ms "U", 14.4 ms "L"
+// in two pieces, 13.5 and 14.1 ms on one thread); set by: threads.
+inline constexpr int symmetric_pieces_fewest = 3;
+
 }  // namespace kestrun::level2::internal
 
 #endif  // KESTRUN_LEVEL2_INTERNAL_PATH_THRESHOLDS_HPP
