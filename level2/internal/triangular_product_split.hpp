@@ -11,10 +11,12 @@
 //   "T","L": the same with i = j+1 up to n.
 // A piece owns the elements [first, end) of x. It first runs the one-thread
 // product on the diagonal block, rows and columns [first, end), which is a
-// triangle of its own (triangle_part) and gives each element its first
+// triangle of its own (triangle_part, triangle_storage.hpp) and gives each element its first
 // terms; then it adds the terms of the rows or columns outside the block in
-// the same order as the loops, reading a private copy of the original x that
-// every piece shares (the other pieces overwrite their own elements).
+// the same order as the loops, reading a copy of the original x made before
+// the pieces start (the other pieces overwrite their own elements): of all
+// of it for full and packed storage, of the k elements on either side of
+// each slice boundary for a band of k off-diagonals.
 //   "N" forms: the columns outside the block (after it for "U", before it,
 //   descending, for "L"), column after column, chain_width columns with the
 //   same rows at a time (bulk_updates);
@@ -34,33 +36,10 @@
 #include "level2/internal/path_plan.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/strided_vector.hpp"
+#include "level2/internal/triangle_storage.hpp"
 #include "level2/internal/worker_pool.hpp"
 
 namespace kestrun::level2::internal {
-
-// Rows and columns [rows.first, rows.end) of a triangle description (full,
-// band or packed storage), as a triangle of its own in the same array:
-// element (i, j) of the part is element (first + i, first + j) of the whole.
-// Example: upper packed, n = 3, rows [1, 3): the part's column offsets are
-// 1 + 1 = 2 and 3 + 1 = 4, its elements a22 at 2, a23 at 4, a33 at 5.
-template <class Triangle>
-class triangle_part {
- public:
-  triangle_part(const Triangle& whole, row_range rows)
-      : whole_(whole), first_(rows.first), n_(rows.end - rows.first) {}
-  index order() const { return n_; }
-  index column_offset(index j) const { return whole_.column_offset(first_ + j) + first_; }
-  row_range off_diagonal(index j) const {
-    const row_range rows = whole_.off_diagonal(first_ + j);
-    return {std::max<index>(rows.first - first_, 0), std::min(rows.end - first_, n_)};
-  }
-  index longest_off_diagonal() const { return std::min(whole_.longest_off_diagonal(), n_ - 1); }
-
- private:
-  Triangle whole_;
-  index first_;
-  index n_;
-};
 
 namespace product_split_detail {
 
@@ -243,20 +222,26 @@ bool split_triangular_product(int pieces, const triangular_call& c, const Triang
     part.n = slice.end - slice.first;
     plans[p] = part.n > 0 ? triangular_plan(part) : path_plan{};
   }
+  // The original elements that pieces read outside their own slices: those
+  // within k rows of a slice's first row for a band, every one otherwise.
   const strided_vector<float> elements(x, static_cast<int>(n), c.incx);
-  run_pieces(pieces, [&](int p) {
-    const row_range slice = triangular_product_slice(c, pieces, p);
-    for (index i = slice.first; i < slice.end; ++i) {
+  const index reach = c.form == storage_form::band ? std::min(c.k, n) : n;
+  index copied = 0;
+  for (int p = 1; p < pieces; ++p) {
+    const index boundary = triangular_product_slice(c, pieces, p).first;
+    const index end = std::min(n, boundary + reach);
+    for (index i = std::max(copied, boundary - reach); i < end; ++i) {
       original[i] = elements[i];
     }
-  });
+    copied = std::max(copied, end);
+  }
   run_pieces(pieces, [&](int p) {
     const row_range slice = triangular_product_slice(c, pieces, p);
     const index count = slice.end - slice.first;
     if (count == 0) {
       return;
     }
-    block(plans[p], triangle_part<Triangle>(t, slice), slice.first,
+    block(plans[p], triangle_part<Triangle>(t, slice.first, count), slice.first,
           x + vector_part(n, c.incx, slice.first, count));
     if (c.incx != 1) {
       add_outside_terms_strided(t, c.options, a, original.get(), elements, slice);

@@ -134,15 +134,21 @@ std::vector<product_case> triangle_cases(storage_form form) {
 // Band storage: band widths around the band paths' limits (window, walks),
 // each at an order below the width (the band wider than the matrix), a bit
 // above it, and about twice it (slices both narrower and wider than the
-// band); unit increment (every band path) and one other increment in turn.
+// band; left out for the widest band, whose path is that of the next
+// narrower one's slices); unit increment (every band path) and one other
+// increment in turn (for the widest bands at the smallest order only: the
+// loops serve every width alike).
 std::vector<product_case> band_cases() {
   std::vector<product_case> cases;
   int turn = 0;
   for (const int k : {0, 1, 7, 8, 9, 64, 65, 383, 384}) {
     for (const int n : {k / 2 + 1, k + 9, 2 * k + 31}) {
+      if (k == 384 && n == 2 * k + 31) {
+        continue;
+      }
       const int other = increments[1 + turn++ % 4];
       cases.push_back({storage_form::band, n, k, 1, grid_values::ordinary});
-      if (n < 2 * k + 31 || k < 383) {
+      if (k < 383 || n == k / 2 + 1) {
         cases.push_back({storage_form::band, n, k, other, grid_values::ordinary});
       }
       if (k <= 65) {
@@ -154,13 +160,20 @@ std::vector<product_case> band_cases() {
   return cases;
 }
 
-class ThreadedTriangularProduct : public testing::TestWithParam<storage_form> {};
+// The kernel of a storage form, as the tests' parameter.
+struct product_kernel {
+  storage_form form;
+};
+
+void PrintTo(product_kernel kernel, std::ostream* out) { *out << kernel_name(kernel.form); }
+
+class ThreadedTriangularProduct : public testing::TestWithParam<product_kernel> {};
 
 TEST_P(ThreadedTriangularProduct, StoresWhatThePlainLoopsStoreAtEveryThreadCount) {
   if (!floats_are_single_precision()) {
     GTEST_SKIP() << "x87 excess precision: only error bounds hold in this build";
   }
-  const storage_form form = GetParam();
+  const storage_form form = GetParam().form;
   const std::vector<product_case> cases =
       form == storage_form::band ? band_cases() : triangle_cases(form);
 
@@ -170,10 +183,11 @@ TEST_P(ThreadedTriangularProduct, StoresWhatThePlainLoopsStoreAtEveryThreadCount
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStorageForm, ThreadedTriangularProduct,
-                         testing::Values(storage_form::full, storage_form::band,
-                                         storage_form::packed),
-                         [](const testing::TestParamInfo<storage_form>& info) {
-                           return std::string(kernel_name(info.param));
+                         testing::Values(product_kernel{storage_form::full},
+                                         product_kernel{storage_form::band},
+                                         product_kernel{storage_form::packed}),
+                         [](const testing::TestParamInfo<product_kernel>& info) {
+                           return std::string(kernel_name(info.param.form));
                          });
 
 // The smallest order whose triangle reaches threaded_elements_fewest.
