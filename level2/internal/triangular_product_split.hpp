@@ -11,12 +11,13 @@
 //   "T","L": the same with i = j+1 up to n.
 // A piece owns the elements [first, end) of x. It first runs the one-thread
 // product on the diagonal block, rows and columns [first, end), which is a
-// triangle of its own (triangle_part, triangle_storage.hpp) and gives each element its first
-// terms; then it adds the terms of the rows or columns outside the block in
-// the same order as the loops, reading a copy of the original x made before
-// the pieces start (the other pieces overwrite their own elements): of all
-// of it for full and packed storage, of the k elements on either side of
-// each slice boundary for a band of k off-diagonals.
+// triangle of its own (triangle_part, triangle_storage.hpp) and gives each
+// element its first terms; then it adds the terms of the rows or columns
+// outside the block in the same order as the loops, reading a copy of the
+// original x made before the pieces start (the other pieces overwrite their
+// own elements): of all of it for full and packed storage, of the k
+// elements on either side of each slice boundary for a band of k
+// off-diagonals.
 //   "N" forms: the columns outside the block (after it for "U", before it,
 //   descending, for "L"), column after column, chain_width columns with the
 //   same rows at a time (bulk_updates);
@@ -122,8 +123,8 @@ void add_outside_columns(const Triangle& t, bool upper, const float* a, const fl
 // holding its diagonal block's terms, continued over the rows outside the
 // slice, from `original`.
 template <class Triangle>
-void continue_chains(const Triangle& t, bool upper, const float* a, const float* original,
-                     float* x, row_range slice) {
+void continue_chains(const Triangle& t, bool upper, const float* a, const float* original, float* x,
+                     row_range slice) {
   const auto run = [&]<chain_order order>() {
     const float* column[chain_width];
     const float* from_x[chain_width];

@@ -22,7 +22,6 @@
 namespace kestrun::level2::test {
 namespace {
 
-
 struct product_case {
   storage_form form;
   int n;
@@ -86,8 +85,8 @@ void expect_plain_results_at_every_thread_count(const product_case& c) {
   test_random random(static_cast<std::uint64_t>(c.n) * 1000 + static_cast<std::uint64_t>(c.k),
                      c.values);
   const square_matrix m = random_matrix(random, c.n, 1.0f, false);
-  const std::vector<float> x_start = strided(random.values(static_cast<std::size_t>(c.n)),
-                                             c.incx, random);
+  const std::vector<float> x_start =
+      strided(random.values(static_cast<std::size_t>(c.n)), c.incx, random);
   const int lda = c.form == storage_form::band ? c.k + 3 : c.n + 2;
   for (const char* uplo : {"U", "L"}) {
     for (const char* trans : {"N", "T"}) {
@@ -106,8 +105,8 @@ void expect_plain_results_at_every_thread_count(const product_case& c) {
           const long in_x = first_difference(x_plain, x);
           const long in_a = first_difference(a_plain, a);
           EXPECT_TRUE(in_x < 0 && in_a < 0)
-              << c << " uplo " << uplo << " trans " << trans << " diag " << diag << ", "
-              << threads << " threads: differs (x at " << in_x << ", a at " << in_a << ")";
+              << c << " uplo " << uplo << " trans " << trans << " diag " << diag << ", " << threads
+              << " threads: differs (x at " << in_x << ", a at " << in_a << ")";
         }
       }
     }
@@ -201,8 +200,8 @@ int order_at_threshold() {
 
 TEST(ThreadedTriangularProductPlan, SplitsFromTheThresholdOnButNeverWithIncrementZero) {
   const int n = order_at_threshold();
-  const internal::triangular_call at{storage_form::full, internal::triangular_operation::product,
-                                     {true, false, false}, n, 0, 1};
+  const internal::triangular_call at{
+      storage_form::full, internal::triangular_operation::product, {true, false, false}, n, 0, 1};
   internal::triangular_call below = at;
   below.n = n - 1;
   internal::triangular_call aliased = at;
