@@ -92,6 +92,14 @@ inline constexpr index line_floats = 16;
 inline constexpr index threaded_elements_fewest = index{1} << 18;
 inline constexpr index piece_elements_fewest = index{1} << 16;
 
+// The "N" forms of a split triangular product update, outside each slice's
+// diagonal block, columns as short as the slice; their column updates
+// prefetch the slice's rows of the column this many columns ahead, where the
+// processor's own prefetching, starting anew at every column, lags (strmv
+// "N" at order 8192, 15 pieces one after the other on one thread: 10.5 ms
+// against 11.7 to 12.9 ms without); set by: threads.
+inline constexpr index split_prefetch_columns = 16;
+
 }  // namespace kestrun::level2::internal
 
 #endif  // KESTRUN_LEVEL2_INTERNAL_PATH_THRESHOLDS_HPP

@@ -35,9 +35,11 @@
 #include "level2/internal/column_chains.hpp"
 #include "level2/internal/partition.hpp"
 #include "level2/internal/path_plan.hpp"
+#include "level2/internal/path_thresholds.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/strided_vector.hpp"
 #include "level2/internal/triangle_storage.hpp"
+#include "level2/internal/vector_layer.hpp"
 #include "level2/internal/worker_pool.hpp"
 
 namespace kestrun::level2::internal {
@@ -110,6 +112,16 @@ void add_outside_columns(const Triangle& t, bool upper, const float* a, const fl
     }
     if (count == chain_width || (count > 0 && !same_rows(own, rows))) {
       flush();
+    }
+    // The rows of a later column, ahead of the processor's own prefetching,
+    // which starts anew at each of these short columns.
+    const index ahead = upper ? j + split_prefetch_columns : j - split_prefetch_columns;
+    if (ahead >= 0 && ahead < t.order()) {
+      const row_range later = inside(t.off_diagonal(ahead), slice);
+      const float* from = a + t.column_offset(ahead);
+      for (index i = later.first; i < later.end; i += line_floats) {
+        prefetch(from + i);
+      }
     }
     column[count] = a + t.column_offset(j);
     multiplier[count] = original[j];
