@@ -27,6 +27,7 @@
 
 #include "level2/internal/arguments.hpp"
 #include "level2/internal/column_chains.hpp"
+#include "level2/internal/partition.hpp"
 #include "level2/internal/path_thresholds.hpp"
 #include "level2/internal/storage.hpp"
 #include "level2/internal/vector_layer.hpp"
@@ -398,6 +399,47 @@ inline path_plan triangular_plan(const triangular_call& c) {
     }
     return plan_of(kernel_path::four_lanes);
   });
+}
+
+// The triangular products strmv, stbmv, stpmv cut into slices of x, each
+// slice's elements computed by one piece (triangular_product_split.hpp).
+
+// The matrix elements a triangular call reads: n(n+1)/2 in full and packed
+// storage; in band storage n·(k+1) less the corner the band misses.
+inline index triangle_elements(const triangular_call& c) {
+  if (c.form != storage_form::band) {
+    return packed_size(c.n);
+  }
+  const index k = std::min(c.k, c.n - 1);
+  return c.n * (k + 1) - k * (k + 1) / 2;
+}
+
+// The pieces of a product: call_pieces of its triangle, at most one per
+// element of x; 1 with incx = 0, where every element of x is one location.
+inline int triangular_product_pieces(const triangular_call& c) {
+  if (c.incx == 0) {
+    return 1;
+  }
+  return static_cast<int>(std::min<index>(call_pieces(triangle_elements(c)), c.n));
+}
+
+// The elements [first, end) of x (from 0) that piece `piece` of `pieces`
+// computes. Full and packed storage: slices of about equal numbers of
+// matrix elements, counting for element i its row of A in the "N" forms and
+// its column in the transposed ones (growing with i for "N","L" and
+// "T","U"); band storage: equal slices.
+inline row_range triangular_product_slice(const triangular_call& c, int pieces, int piece) {
+  if (c.form == storage_form::band) {
+    return slice_of(c.n, pieces, piece);
+  }
+  const bool growing = c.options.upper == c.options.transposed;
+  return triangle_slice_of(growing, c.n, pieces, piece);
+}
+
+// strmv, stbmv, stpmv, strsv, stbsv, stpsv: the pieces of a triangular call.
+// The solves run on one thread.
+inline int triangular_pieces(const triangular_call& c) {
+  return c.operation == triangular_operation::product ? triangular_product_pieces(c) : 1;
 }
 
 }  // namespace kestrun::level2::internal

@@ -2,7 +2,9 @@
 // the solves: decode UPLO, TRANS and DIAG, test the validity condition of the
 // storage form, ask the plan for the path, and carry it out: the loops and
 // the four lanes of every storage form (triangle_paths), or a band kernel's
-// own paths.
+// own paths. A product that the plan cuts into pieces runs them on the
+// threads, each piece carrying out the same paths on its diagonal block
+// (triangular_product_split.hpp).
 #ifndef KESTRUN_LEVEL2_INTERNAL_TRIANGULAR_ENTRIES_HPP
 #define KESTRUN_LEVEL2_INTERNAL_TRIANGULAR_ENTRIES_HPP
 
@@ -11,12 +13,27 @@
 #include "level2/internal/path_plan.hpp"
 #include "level2/internal/triangle_paths.hpp"
 #include "level2/internal/triangle_storage.hpp"
+#include "level2/internal/triangular_product_split.hpp"
 
 namespace kestrun::level2::internal {
 
 // band(plan, options, n, k, a, lda, x): a band kernel's own paths (those of
 // the plan's paths that triangle_paths does not run), with unit increment.
 using band_own_paths = void (*)(path_plan, triangular_options, int, int, const float*, int, float*);
+
+// A product split among the threads when the plan cuts it into pieces;
+// false when the call stays on the calling thread. block(plan, part, first,
+// x_part) is the one-thread code for a diagonal block (split_triangular_product).
+template <triangular_operation operation, class Triangle, class Block>
+bool product_split_among_threads(const triangular_call& call, const Triangle& t, const float* a,
+                                 float* x, Block block) {
+  if constexpr (operation == triangular_operation::product) {
+    const int pieces = triangular_pieces(call);
+    return pieces > 1 && split_triangular_product(pieces, call, t, a, x, block);
+  } else {
+    return false;
+  }
+}
 
 // strmv, strsv: order n in full storage.
 template <triangular_operation operation>
@@ -28,9 +45,15 @@ void full_triangular_entry(const char* uplo, const char* trans, const char* diag
   if (!options || !square_is_valid(*n, *lda)) {
     return;
   }
-  const path_plan plan = triangular_plan({storage_form::full, operation, *options, *n, 0, *incx});
-  triangle_paths<operation>(plan.path, full_triangle(options->upper, *n, *lda), a, x, *incx,
-                            *options);
+  const triangular_call call{storage_form::full, operation, *options, *n, 0, *incx};
+  const full_triangle triangle(options->upper, *n, *lda);
+  const auto run = [&](path_plan plan, const auto& t, index, float* x_part) {
+    triangle_paths<operation>(plan.path, t, a, x_part, *incx, *options);
+  };
+  if (product_split_among_threads<operation>(call, triangle, a, x, run)) {
+    return;
+  }
+  run(triangular_plan(call), triangle, 0, x);
 }
 
 // stbmv, stbsv: order n, band of k off-diagonals.
@@ -43,13 +66,21 @@ void band_triangular_entry(const char* uplo, const char* trans, const char* diag
   if (!options || !triangular_band_is_valid(*n, *k, *lda)) {
     return;
   }
-  const path_plan plan = triangular_plan({storage_form::band, operation, *options, *n, *k, *incx});
-  if (plan.path == kernel_path::loops || plan.path == kernel_path::four_lanes) {
-    triangle_paths<operation>(plan.path, band_triangle(options->upper, *n, *k, *lda), a, x, *incx,
-                              *options);
-  } else {
-    band(plan, *options, *n, *k, a, *lda, x);
+  const triangular_call call{storage_form::band, operation, *options, *n, *k, *incx};
+  const band_triangle triangle(options->upper, *n, *k, *lda);
+  // A diagonal block from column `first` on is a band of its own, its
+  // columns lda elements apart as in the whole.
+  const auto run = [&](path_plan plan, const auto& t, index first, float* x_part) {
+    if (plan.path == kernel_path::loops || plan.path == kernel_path::four_lanes) {
+      triangle_paths<operation>(plan.path, t, a, x_part, *incx, *options);
+    } else {
+      band(plan, *options, static_cast<int>(t.order()), *k, a + first * *lda, *lda, x_part);
+    }
+  };
+  if (product_split_among_threads<operation>(call, triangle, a, x, run)) {
+    return;
   }
+  run(triangular_plan(call), triangle, 0, x);
 }
 
 // stpmv, stpsv: order n, packed.
@@ -61,8 +92,15 @@ void packed_triangular_entry(const char* uplo, const char* trans, const char* di
   if (!options || !packed_is_valid(*n)) {
     return;
   }
-  const path_plan plan = triangular_plan({storage_form::packed, operation, *options, *n, 0, *incx});
-  triangle_paths<operation>(plan.path, packed_triangle(options->upper, *n), ap, x, *incx, *options);
+  const triangular_call call{storage_form::packed, operation, *options, *n, 0, *incx};
+  const packed_triangle triangle(options->upper, *n);
+  const auto run = [&](path_plan plan, const auto& t, index, float* x_part) {
+    triangle_paths<operation>(plan.path, t, ap, x_part, *incx, *options);
+  };
+  if (product_split_among_threads<operation>(call, triangle, ap, x, run)) {
+    return;
+  }
+  run(triangular_plan(call), triangle, 0, x);
 }
 
 }  // namespace kestrun::level2::internal
