@@ -150,11 +150,13 @@ const kernel_case cases[] = {
     {"strsv/UN", form::full_triangle, false, true,
      [](workload& w) {
        kernels.strsv("U", "N", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
-     }},
+     },
+     kernel_path::four_lanes, true},
     {"strsv/UT", form::full_triangle, false, true,
      [](workload& w) {
        kernels.strsv("U", "T", "N", &w.n, w.a.data(), &w.lda, w.x.data(), &unit, one, one, one);
-     }},
+     },
+     kernel_path::four_lanes, true},
     {"stbsv/UN", form::upper_band, false, true,
      [](workload& w) {
        kernels.stbsv("U", "N", "N", &w.n, &w.k, w.a.data(), &w.lda, w.x.data(), &unit, one, one,
@@ -182,11 +184,13 @@ const kernel_case cases[] = {
     {"stpsv/UN", form::packed, false, true,
      [](workload& w) {
        kernels.stpsv("U", "N", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
-     }},
+     },
+     kernel_path::four_lanes, true},
     {"stpsv/UT", form::packed, false, true,
      [](workload& w) {
        kernels.stpsv("U", "T", "N", &w.n, w.a.data(), w.x.data(), &unit, one, one, one);
-     }},
+     },
+     kernel_path::four_lanes, true},
     {"sger", form::full, true, false,
      [](workload& w) {
        kernels.sger(&w.n, &w.n, &small_alpha, w.x.data(), &unit, w.y.data(), &unit, w.a.data(),
