@@ -17,12 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "level2/internal/path_plan.hpp"
 

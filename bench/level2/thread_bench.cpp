@@ -28,7 +28,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include <kestrun/level2.h>
