@@ -9,9 +9,10 @@ line naming the machine, the compiler's build and the date:
   plan takes;
 - from kestrun_level2_thread_bench: one row per kernel and form, per thread
   count the kernel's bytes per second and its ratio to the read loop on as
-  many threads (the solves also to their bound), each cell from the fastest
-  of all the runs read (every repetition of every JSON file given), and a
-  row with the read loops' range.
+  many threads (the solves also to their bound), each figure (the kernel's,
+  the read loop's, the chain's) the fastest of all the runs read (every
+  repetition of every JSON file given), and a row with the read loops'
+  range.
 
     bench/level2/figures.py --build "dev preset, GCC" build/dev/bench/level2/kestrun_level2_bench
     bench/level2/figures.py --json results.json
@@ -96,9 +97,35 @@ def is_thread_sweep(results):
     return any("/threads:" in b["run_name"] for b in results["benchmarks"])
 
 
+class Sweep_cell:
+    """One kernel, order and thread count over several runs: the fastest of each measurement."""
+
+    def __init__(self):
+        self.runs = 0
+        self.kernel_rate = 0.0  # counted bytes per second
+        self.read_rate = 0.0  # the read loop's bytes per second
+        self.chain_seconds = None  # the multiplier chain of a solve, per call
+
+    def add(self, b, order):
+        self.runs += 1
+        self.kernel_rate = max(self.kernel_rate, b["matrix_bytes/s"])
+        self.read_rate = max(self.read_rate, b["read_bytes/s"])
+        if "chain_ns/column" in b:
+            chain = b["chain_ns/column"] * 1e-9 * order
+            self.chain_seconds = min(self.chain_seconds or chain, chain)
+        self.bytes = b["matrix_bytes/s"] * nanoseconds(b) * 1e-9
+
+    def text(self):
+        cell = f"{self.kernel_rate / 1e9:.1f} GB/s, {self.kernel_rate / self.read_rate:.2f}"
+        if self.chain_seconds is not None:
+            bound = max(self.bytes / self.read_rate, self.chain_seconds)
+            cell += f" ({bound / (self.bytes / self.kernel_rate):.2f})"
+        return cell
+
+
 def sweep_table(all_results, build):
     # run_name "sgemv/N/order:8192/threads:4/manual_time": kernel, order, thread count.
-    fastest, runs = {}, {}
+    cells = {}
     for results in all_results:
         for b in results["benchmarks"]:
             if b.get("run_type") == "aggregate" or "error_occurred" in b:
@@ -106,16 +133,16 @@ def sweep_table(all_results, build):
             parts = b["run_name"].split("/")
             arguments = dict(p.split(":") for p in parts if ":" in p)
             kernel = "/".join(p for p in parts if ":" not in p and not p.endswith("_time"))
-            key = (kernel, int(arguments["order"]), int(arguments["threads"]))
-            runs[key] = runs.get(key, 0) + 1
-            if key not in fastest or nanoseconds(b) < nanoseconds(fastest[key]):
-                fastest[key] = b
-    threads = sorted({t for _, _, t in fastest})
-    rows = list(dict.fromkeys((kernel, order) for kernel, order, _ in fastest))
+            order = int(arguments["order"])
+            cells.setdefault((kernel, order, int(arguments["threads"])), Sweep_cell()).add(b, order)
+    threads = sorted({t for _, _, t in cells})
+    rows = list(dict.fromkeys((kernel, order) for kernel, order, _ in cells))
+    runs = min(cell.runs for cell in cells.values())
     context = all_results[0]["context"]
     lines = [
-        machine(context, build) + ". The machine was shared with other builds: each cell is "
-        f"the fastest of {min(runs.values())} run{'s' if min(runs.values()) > 1 else ''}.",
+        machine(context, build) + ". The machine was shared with other builds: each figure is "
+        f"the fastest of {runs} run{'s' if runs > 1 else ''}, the kernel's and the baselines' "
+        "each.",
         "",
         f"Forms: {context.get('forms', '')}; band: {context.get('band', '')}. Per thread count: "
         "the kernel's matrix bytes per second and its ratio to the read loop over as many bytes "
@@ -127,20 +154,12 @@ def sweep_table(all_results, build):
         "|---|---|" + "---|" * len(threads),
     ]
     for kernel, order in rows:
-        cells = []
-        for t in threads:
-            b = fastest.get((kernel, order, t))
-            if b is None:
-                cells.append("")
-                continue
-            cell = f"{b['matrix_bytes/s'] / 1e9:.1f} GB/s, {b['vs_read_loop']:.2f}"
-            if "vs_bound" in b:
-                cell += f" ({b['vs_bound']:.2f})"
-            cells.append(cell)
-        lines.append(f"| `{kernel}` | {order} | " + " | ".join(cells) + " |")
+        lines.append(f"| `{kernel}` | {order} | " + " | ".join(
+            cells[(kernel, order, t)].text() if (kernel, order, t) in cells else ""
+            for t in threads) + " |")
     read_cells = []
     for t in threads:
-        rates = [b["read_bytes/s"] / 1e9 for (_, _, bt), b in fastest.items() if bt == t]
+        rates = [cell.read_rate / 1e9 for (_, _, ct), cell in cells.items() if ct == t]
         read_cells.append(f"{min(rates):.0f}–{max(rates):.0f} GB/s")
     lines.append("| read loop (range) | | " + " | ".join(read_cells) + " |")
     return "\n".join(lines)
