@@ -224,12 +224,5 @@ void register_paths(bool smoke) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  register_paths(kestrun::bench::take_smoke_option(argc, argv));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kestrun::bench::run_benchmarks(argc, argv, register_paths);
 }
