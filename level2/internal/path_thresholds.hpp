@@ -92,14 +92,13 @@ inline constexpr index line_floats = 16;
 inline constexpr index threaded_elements_fewest = index{1} << 18;
 inline constexpr index piece_elements_fewest = index{1} << 16;
 
-<<<<<<< HEAD
 // ssymv, ssbmv, sspmv: a split call reads the stored triangle twice (the
 // dot phase, then the column terms, symmetric_phases.hpp), so it splits
 // only into at least symmetric_pieces_fewest pieces: two threads reading
 // twice as much save nothing (ssymv order 8192: 15.2 ms "U", 14.4 ms "L"
 // in two pieces, 13.5 and 14.1 ms on one thread); set by: threads.
 inline constexpr int symmetric_pieces_fewest = 3;
-=======
+
 // The "N" forms of a split triangular product update, outside each slice's
 // diagonal block, columns as short as the slice; their column updates
 // prefetch the slice's rows of the column this many columns ahead, where the
@@ -107,7 +106,6 @@ inline constexpr int symmetric_pieces_fewest = 3;
 // "N" at order 8192, 15 pieces one after the other on one thread: 10.5 ms
 // against 11.7 to 12.9 ms without); set by: threads.
 inline constexpr index split_prefetch_columns = 16;
->>>>>>> t-trmv
 
 }  // namespace kestrun::level2::internal
 
