@@ -72,9 +72,11 @@ class worker_pool {
   void start_workers(int wanted) {
     // Only the holder starts workers; they are numbered 0, 1, ... and worker
     // w takes part in jobs with more than w helpers.
+    // Read before the job is published: a new worker must take part in it.
+    const unsigned current = generation_.load(std::memory_order_relaxed);
     while (started_ < wanted) {
       const int number = started_++;
-      std::thread([this, number] { work(number); }).detach();
+      std::thread([this, number, current] { work(number, current); }).detach();
     }
   }
 
@@ -107,8 +109,8 @@ class worker_pool {
     }
   }
 
-  void work(int number) {
-    unsigned seen = generation_.load(std::memory_order_acquire);
+  // `seen`: the generation before the first job this worker takes part in.
+  void work(int number, unsigned seen) {
     for (;;) {
       wait_for_generation_after(seen);
       // The generation and its job are read together: a worker that slept
