@@ -330,6 +330,40 @@ inline path_plan triangular_plan(const triangular_call& c) {
   });
 }
 
+// ---- The triangular solves split among threads (blocked_substitution.hpp) ----
+
+// For the tests: the columns of the solves' diagonal blocks, instead of the
+// plan's, so that small orders take several blocks. Never set by the library.
+inline thread_local std::optional<index> forced_solve_block;
+
+// The pieces of strsv, stbsv or stpsv: 1 (today's one-thread paths) where
+// the increment is 0 (every element in one place), the order fits in one
+// diagonal block, or a band is narrower than solve_band_off_diagonals_fewest
+// (a block's off-chain part touches only the k rows next to it); else
+// call_pieces of the triangle's elements.
+inline int triangular_solve_pieces(const triangular_call& c, index block_columns) {
+  const bool band = c.form == storage_form::band;
+  if (c.incx == 0 || c.n <= block_columns ||
+      (band && !forced_pieces && c.k < solve_band_off_diagonals_fewest)) {
+    return 1;
+  }
+  const index elements = band ? c.n * (std::min(c.k, c.n - 1) + 1) : c.n * (c.n + 1) / 2;
+  return call_pieces(elements);
+}
+
+// Columns per diagonal block of a split solve: for bands a fraction of the
+// band's width, so that the off-chain part of a block outweighs its diagonal
+// triangle.
+inline index triangular_solve_block(const triangular_call& c) {
+  if (forced_solve_block) {
+    return *forced_solve_block;
+  }
+  if (c.form == storage_form::band) {
+    return std::clamp<index>(c.k / solve_band_block_fraction, chain_width, solve_block_columns);
+  }
+  return solve_block_columns;
+}
+
 }  // namespace kestrun::level2::internal
 
 #endif  // KESTRUN_LEVEL2_INTERNAL_PATH_PLAN_HPP

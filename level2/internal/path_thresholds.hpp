@@ -92,6 +92,15 @@ inline constexpr index line_floats = 16;
 inline constexpr index threaded_elements_fewest = index{1} << 18;
 inline constexpr index piece_elements_fewest = index{1} << 16;
 
+// The split solves (blocked_substitution.hpp): columns per diagonal block
+// (the blocks run one after the other; smaller ones leave less on the chain
+// but stop the threads more often); bands of fewer off-diagonals stay on one
+// thread, wider ones take blocks of k / solve_band_block_fraction columns
+// (at most solve_block_columns); set by: threads.
+inline constexpr index solve_block_columns = 512;
+inline constexpr index solve_band_off_diagonals_fewest = 256;
+inline constexpr index solve_band_block_fraction = 4;
+
 }  // namespace kestrun::level2::internal
 
 #endif  // KESTRUN_LEVEL2_INTERNAL_PATH_THRESHOLDS_HPP

@@ -7,7 +7,9 @@
 #define KESTRUN_LEVEL2_INTERNAL_TRIANGULAR_ENTRIES_HPP
 
 #include "level2/internal/arguments.hpp"
+#include "level2/internal/blocked_substitution.hpp"
 #include "level2/internal/column_chains.hpp"
+#include "level2/internal/partition.hpp"
 #include "level2/internal/path_plan.hpp"
 #include "level2/internal/triangle_paths.hpp"
 #include "level2/internal/triangle_storage.hpp"
@@ -18,6 +20,27 @@ namespace kestrun::level2::internal {
 // the plan's paths that triangle_paths does not run), with unit increment.
 using band_own_paths = void (*)(path_plan, triangular_options, int, int, const float*, int, float*);
 
+// The solves split among threads: when the plan cuts the call into pieces,
+// solves it by diagonal blocks (blocked_substitution.hpp), each block by
+// solve_part(first, count, plan of the part's own call), and returns true;
+// else does nothing and returns false.
+template <class Triangle, class SolvePart>
+bool solved_by_blocks(const triangular_call& call, const Triangle& t, const float* a, float* x,
+                      SolvePart solve_part) {
+  const index block = triangular_solve_block(call);
+  const int pieces = triangular_solve_pieces(call, block);
+  if (pieces <= 1) {
+    return false;
+  }
+  blocked_substitution(t, a, x, call.incx, call.options, pieces, block,
+                       [&](index first, index count) {
+                         triangular_call part = call;
+                         part.n = count;
+                         solve_part(first, count, triangular_plan(part));
+                       });
+  return true;
+}
+
 // strmv, strsv: order n in full storage.
 template <triangular_operation operation>
 void full_triangular_entry(const char* uplo, const char* trans, const char* diag, const int* n,
@@ -27,6 +50,16 @@ void full_triangular_entry(const char* uplo, const char* trans, const char* diag
   const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
   if (!options || !square_is_valid(*n, *lda)) {
     return;
+  }
+  if constexpr (operation == triangular_operation::solve) {
+    const full_triangle t(options->upper, *n, *lda);
+    const auto part = [&](index first, index count, path_plan part_plan) {
+      triangle_paths<operation>(part_plan.path, triangle_part(t, first, count), a,
+                                x + vector_part(*n, *incx, first, count), *incx, *options);
+    };
+    if (solved_by_blocks({storage_form::full, operation, *options, *n, 0, *incx}, t, a, x, part)) {
+      return;
+    }
   }
   const path_plan plan = triangular_plan({storage_form::full, operation, *options, *n, 0, *incx});
   triangle_paths<operation>(plan.path, full_triangle(options->upper, *n, *lda), a, x, *incx,
@@ -42,6 +75,24 @@ void band_triangular_entry(const char* uplo, const char* trans, const char* diag
   const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
   if (!options || !triangular_band_is_valid(*n, *k, *lda)) {
     return;
+  }
+  if constexpr (operation == triangular_operation::solve) {
+    // A block of a band is a band of its own, from its first column on.
+    const auto part = [&](index first, index count, path_plan part_plan) {
+      const int order = static_cast<int>(count);
+      const float* a_part = a + first * index{*lda};
+      float* x_part = x + vector_part(*n, *incx, first, count);
+      if (part_plan.path == kernel_path::loops || part_plan.path == kernel_path::four_lanes) {
+        triangle_paths<operation>(part_plan.path, band_triangle(options->upper, order, *k, *lda),
+                                  a_part, x_part, *incx, *options);
+      } else {
+        band(part_plan, *options, order, *k, a_part, *lda, x_part);
+      }
+    };
+    if (solved_by_blocks({storage_form::band, operation, *options, *n, *k, *incx},
+                         band_triangle(options->upper, *n, *k, *lda), a, x, part)) {
+      return;
+    }
   }
   const path_plan plan = triangular_plan({storage_form::band, operation, *options, *n, *k, *incx});
   if (plan.path == kernel_path::loops || plan.path == kernel_path::four_lanes) {
@@ -60,6 +111,17 @@ void packed_triangular_entry(const char* uplo, const char* trans, const char* di
   const auto options = read_triangular_options(uplo, uplo_len, trans, trans_len, diag, diag_len);
   if (!options || !packed_is_valid(*n)) {
     return;
+  }
+  if constexpr (operation == triangular_operation::solve) {
+    const packed_triangle t(options->upper, *n);
+    const auto part = [&](index first, index count, path_plan part_plan) {
+      triangle_paths<operation>(part_plan.path, triangle_part(t, first, count), ap,
+                                x + vector_part(*n, *incx, first, count), *incx, *options);
+    };
+    if (solved_by_blocks({storage_form::packed, operation, *options, *n, 0, *incx}, t, ap, x,
+                         part)) {
+      return;
+    }
   }
   const path_plan plan = triangular_plan({storage_form::packed, operation, *options, *n, 0, *incx});
   triangle_paths<operation>(plan.path, packed_triangle(options->upper, *n), ap, x, *incx, *options);
