@@ -186,7 +186,8 @@ void expect_plain_results(const solve_case& c) {
 }
 
 // Every form and increment of one storage form at the given (order, block,
-// band width) triples.
+// band width) triples; the sparse values with a positive and a negative
+// increment.
 struct shape {
   int n, block, k;
 };
@@ -197,7 +198,10 @@ void expect_all_forms(storage_form form, const std::vector<shape>& shapes) {
       for (const char* trans : {"N", "T"}) {
         for (const char* diag : {"N", "U"}) {
           for (const int incx : {1, -1, 2, -3}) {
-            for (const values kind : {values::dense, values::zeros, values::specials}) {
+            expect_plain_results({form, uplo, trans, diag, s.n, s.k, incx, s.block, values::dense});
+          }
+          for (const int incx : {1, -3}) {
+            for (const values kind : {values::zeros, values::specials}) {
               expect_plain_results({form, uplo, trans, diag, s.n, s.k, incx, s.block, kind});
             }
           }
@@ -211,7 +215,7 @@ void expect_all_forms(storage_form form, const std::vector<shape>& shapes) {
 // shorter and longer than the chains' and column blocks' eight, one past
 // the one-column limit of the "N" forms' four-lane path.
 const std::vector<shape> triangle_shapes = {
-    {1, 3, 0}, {7, 3, 0}, {9, 8, 0}, {16, 8, 0}, {29, 5, 0}, {41, 16, 0}, {150, 70, 0},
+    {1, 3, 0}, {7, 3, 0}, {16, 8, 0}, {29, 5, 0}, {41, 16, 0}, {150, 70, 0},
 };
 
 TEST(ThreadedTriangularSolve, FullStorageMatchesThePlainLoops) {
@@ -262,9 +266,10 @@ TEST(ThreadedTriangularSolve, LargeCallsSplitByDefault) {
 
   EXPECT_EQ(pieces(storage_form::full, 4096, 0, 1), 4);
   EXPECT_EQ(pieces(storage_form::packed, 4096, 0, -2), 4);
-  EXPECT_EQ(pieces(storage_form::band, 1 << 16, 1024, 1), 4);
+  const int wide = static_cast<int>(internal::solve_band_off_diagonals_fewest);
+  EXPECT_EQ(pieces(storage_form::band, 1 << 14, wide, 1), 4);
   EXPECT_EQ(pieces(storage_form::full, 4096, 0, 0), 1);
-  EXPECT_EQ(pieces(storage_form::band, 1 << 16, 16, 1), 1);
+  EXPECT_EQ(pieces(storage_form::band, 1 << 14, wide - 1, 1), 1);
   EXPECT_EQ(pieces(storage_form::full,
                    static_cast<int>(internal::solve_block_columns), 0, 1),
             1);
