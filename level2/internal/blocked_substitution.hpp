@@ -42,31 +42,6 @@
 
 namespace kestrun::level2::internal {
 
-// Rows and columns [first, first + order) of a triangle t (full, band or
-// packed) as a triangle of its own, for the loops and the four-lane paths
-// of triangle_paths over the same array: element (i, j) of the part is
-// element (first + i, first + j) of t.
-// Example: upper packed, n = 3, first = 1, order = 2: the part's columns
-// start at offsets 2 and 4 (a22 at 2, a23 at 4, a33 at 5).
-template <class Triangle>
-class triangle_part {
- public:
-  triangle_part(const Triangle& whole, index first, index order)
-      : whole_(whole), first_(first), order_(order) {}
-  index order() const { return order_; }
-  index column_offset(index j) const { return whole_.column_offset(first_ + j) + first_; }
-  row_range off_diagonal(index j) const {
-    const row_range rows = whole_.off_diagonal(first_ + j);
-    return {std::max(rows.first, first_) - first_, std::min(rows.end, first_ + order_) - first_};
-  }
-  index longest_off_diagonal() const { return std::min(whole_.longest_off_diagonal(), order_ - 1); }
-
- private:
-  Triangle whole_;
-  index first_;
-  index order_;
-};
-
 namespace substitution_detail {
 
 constexpr row_range common_part(row_range r, row_range s) {

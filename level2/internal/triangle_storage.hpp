@@ -85,6 +85,32 @@ class packed_triangle {
   index n_;
 };
 
+// Rows and columns [first, first + order) of a triangle description above,
+// as a triangle of its own in the same array: element (i, j) of the part is
+// element (first + i, first + j) of the whole (the diagonal blocks of a call
+// split among threads).
+// Example: upper packed, n = 3, first = 1, order = 2: the part's column
+// offsets are 1 + 1 = 2 and 3 + 1 = 4, its elements a22 at 2, a23 at 4, a33
+// at 5.
+template <class Triangle>
+class triangle_part {
+ public:
+  triangle_part(const Triangle& whole, index first, index order)
+      : whole_(whole), first_(first), order_(order) {}
+  index order() const { return order_; }
+  index column_offset(index j) const { return whole_.column_offset(first_ + j) + first_; }
+  row_range off_diagonal(index j) const {
+    const row_range rows = whole_.off_diagonal(first_ + j);
+    return {std::max(rows.first, first_) - first_, std::min(rows.end, first_ + order_) - first_};
+  }
+  index longest_off_diagonal() const { return std::min(whole_.longest_off_diagonal(), order_ - 1); }
+
+ private:
+  Triangle whole_;
+  index first_;
+  index order_;
+};
+
 }  // namespace kestrun::level2::internal
 
 #endif  // KESTRUN_LEVEL2_INTERNAL_TRIANGLE_STORAGE_HPP
