@@ -436,10 +436,36 @@ inline row_range triangular_product_slice(const triangular_call& c, int pieces, 
   return triangle_slice_of(growing, c.n, pieces, piece);
 }
 
-// strmv, stbmv, stpmv, strsv, stbsv, stpsv: the pieces of a triangular call.
-// The solves run on one thread.
-inline int triangular_pieces(const triangular_call& c) {
-  return c.operation == triangular_operation::product ? triangular_product_pieces(c) : 1;
+// ---- The triangular solves split among threads (blocked_substitution.hpp) ----
+
+// For the tests: the columns of the solves' diagonal blocks, instead of the
+// plan's, so that small orders take several blocks. Never set by the library.
+inline thread_local std::optional<index> forced_solve_block;
+
+// The pieces of strsv, stbsv or stpsv: 1 (today's one-thread paths) where
+// the increment is 0 (every element in one place), the order fits in one
+// diagonal block, or a band is narrower than solve_band_off_diagonals_fewest
+// (a block's off-chain part touches only the k rows next to it); else
+// call_pieces of the triangle's elements.
+inline int triangular_solve_pieces(const triangular_call& c, index block_columns) {
+  if (c.incx == 0 || c.n <= block_columns ||
+      (c.form == storage_form::band && !forced_pieces && c.k < solve_band_off_diagonals_fewest)) {
+    return 1;
+  }
+  return call_pieces(triangle_elements(c));
+}
+
+// Columns per diagonal block of a split solve: for bands a fraction of the
+// band's width, so that the off-chain part of a block outweighs its diagonal
+// triangle.
+inline index triangular_solve_block(const triangular_call& c) {
+  if (forced_solve_block) {
+    return *forced_solve_block;
+  }
+  if (c.form == storage_form::band) {
+    return std::clamp<index>(c.k / solve_band_block_fraction, chain_width, solve_block_columns);
+  }
+  return solve_block_columns;
 }
 
 }  // namespace kestrun::level2::internal

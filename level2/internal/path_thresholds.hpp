@@ -107,6 +107,20 @@ inline constexpr int symmetric_pieces_fewest = 3;
 // against 11.7 to 12.9 ms without); set by: threads.
 inline constexpr index split_prefetch_columns = 16;
 
+// The split solves (blocked_substitution.hpp): columns per diagonal block.
+// The blocks run one after the other on the calling thread, about
+// solve_block_columns / (2n) of the work of order n; smaller blocks leave
+// less on the chain but stop the threads more often. A block's off-chain
+// part in a band has about k times the block's columns, below the call
+// threshold (threaded_elements_fewest) unless the band is wide: bands of
+// fewer than solve_band_off_diagonals_fewest off-diagonals stay on one
+// thread; wider ones take blocks of k / solve_band_block_fraction columns, at
+// most solve_block_columns. Set by: threads (strsv at order 8192, stbsv at
+// k = 128 to 4096).
+inline constexpr index solve_block_columns = 256;
+inline constexpr index solve_band_off_diagonals_fewest = 2048;
+inline constexpr index solve_band_block_fraction = 8;
+
 }  // namespace kestrun::level2::internal
 
 #endif  // KESTRUN_LEVEL2_INTERNAL_PATH_THRESHOLDS_HPP

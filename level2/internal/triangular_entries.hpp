@@ -4,12 +4,16 @@
 // the four lanes of every storage form (triangle_paths), or a band kernel's
 // own paths. A product that the plan cuts into pieces runs them on the
 // threads, each piece carrying out the same paths on its diagonal block
-// (triangular_product_split.hpp).
+// (triangular_product_split.hpp); a solve cut into pieces goes by diagonal
+// blocks, each solved by the same paths, the updates between them on the
+// threads (blocked_substitution.hpp).
 #ifndef KESTRUN_LEVEL2_INTERNAL_TRIANGULAR_ENTRIES_HPP
 #define KESTRUN_LEVEL2_INTERNAL_TRIANGULAR_ENTRIES_HPP
 
 #include "level2/internal/arguments.hpp"
+#include "level2/internal/blocked_substitution.hpp"
 #include "level2/internal/column_chains.hpp"
+#include "level2/internal/partition.hpp"
 #include "level2/internal/path_plan.hpp"
 #include "level2/internal/triangle_paths.hpp"
 #include "level2/internal/triangle_storage.hpp"
@@ -21,17 +25,30 @@ namespace kestrun::level2::internal {
 // the plan's paths that triangle_paths does not run), with unit increment.
 using band_own_paths = void (*)(path_plan, triangular_options, int, int, const float*, int, float*);
 
-// A product split among the threads when the plan cuts it into pieces;
-// false when the call stays on the calling thread. block(plan, part, first,
-// x_part) is the one-thread code for a diagonal block (split_triangular_product).
+// The call split among the threads when the plan cuts it into pieces;
+// false when it stays on the calling thread. block(plan, part, first,
+// x_part) is the one-thread code for the diagonal block `part` (a
+// triangle_part of t) from column `first` on, x_part its part of x.
 template <triangular_operation operation, class Triangle, class Block>
-bool product_split_among_threads(const triangular_call& call, const Triangle& t, const float* a,
-                                 float* x, Block block) {
+bool split_among_threads(const triangular_call& call, const Triangle& t, const float* a, float* x,
+                         Block block) {
   if constexpr (operation == triangular_operation::product) {
-    const int pieces = triangular_pieces(call);
+    const int pieces = triangular_product_pieces(call);
     return pieces > 1 && split_triangular_product(pieces, call, t, a, x, block);
   } else {
-    return false;
+    const index block_columns = triangular_solve_block(call);
+    const int pieces = triangular_solve_pieces(call, block_columns);
+    if (pieces <= 1) {
+      return false;
+    }
+    blocked_substitution(t, a, x, call.incx, call.options, pieces, block_columns,
+                         [&](index first, index count) {
+                           triangular_call part = call;
+                           part.n = count;
+                           block(triangular_plan(part), triangle_part(t, first, count), first,
+                                 x + vector_part(call.n, call.incx, first, count));
+                         });
+    return true;
   }
 }
 
@@ -50,7 +67,7 @@ void full_triangular_entry(const char* uplo, const char* trans, const char* diag
   const auto run = [&](path_plan plan, const auto& t, index, float* x_part) {
     triangle_paths<operation>(plan.path, t, a, x_part, *incx, *options);
   };
-  if (product_split_among_threads<operation>(call, triangle, a, x, run)) {
+  if (split_among_threads<operation>(call, triangle, a, x, run)) {
     return;
   }
   run(triangular_plan(call), triangle, 0, x);
@@ -77,7 +94,7 @@ void band_triangular_entry(const char* uplo, const char* trans, const char* diag
       band(plan, *options, static_cast<int>(t.order()), *k, a + first * *lda, *lda, x_part);
     }
   };
-  if (product_split_among_threads<operation>(call, triangle, a, x, run)) {
+  if (split_among_threads<operation>(call, triangle, a, x, run)) {
     return;
   }
   run(triangular_plan(call), triangle, 0, x);
@@ -97,7 +114,7 @@ void packed_triangular_entry(const char* uplo, const char* trans, const char* di
   const auto run = [&](path_plan plan, const auto& t, index, float* x_part) {
     triangle_paths<operation>(plan.path, t, ap, x_part, *incx, *options);
   };
-  if (product_split_among_threads<operation>(call, triangle, ap, x, run)) {
+  if (split_among_threads<operation>(call, triangle, ap, x, run)) {
     return;
   }
   run(triangular_plan(call), triangle, 0, x);
