@@ -208,9 +208,9 @@ TEST(ThreadedTriangularProductPlan, SplitsFromTheThresholdOnButNeverWithIncremen
   aliased.incx = 0;
   kestrun_set_num_threads(4);
 
-  const int pieces_at = internal::triangular_pieces(at);
-  const int pieces_below = internal::triangular_pieces(below);
-  const int pieces_aliased = internal::triangular_pieces(aliased);
+  const int pieces_at = internal::triangular_product_pieces(at);
+  const int pieces_below = internal::triangular_product_pieces(below);
+  const int pieces_aliased = internal::triangular_product_pieces(aliased);
   test_random random(7);
   std::vector<float> x_plain = random.values(static_cast<std::size_t>(n));
   std::vector<float> x = x_plain;
