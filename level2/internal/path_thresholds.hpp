@@ -98,6 +98,14 @@ inline constexpr index piece_elements_fewest = index{1} << 16;
 // twice as much save nothing (ssymv order 8192: 15.2 ms "U", 14.4 ms "L"
 // in two pieces, 13.5 and 14.1 ms on one thread); set by: threads.
 inline constexpr int symmetric_pieces_fewest = 3;
+// ssbmv splits only bands of at least symmetric_band_off_diagonals_fewest
+// off-diagonals: on narrower ones (the window's and below) the one-thread
+// paths read the band once at several times the phases' speed per element
+// (order 2^21, k = 64: one thread 29.2 ms "U", 26.7 ms "L", 4 threads split
+// 28.2 and 53.3 ms; order 2^20, k = 127: one thread 62.7 and 63.8 ms, 4
+// threads split 53.4 and 36.6 ms, 15 threads 26.8 and 27.9 ms); set by:
+// threads.
+inline constexpr index symmetric_band_off_diagonals_fewest = window_off_diagonals_most + 1;
 
 }  // namespace kestrun::level2::internal
 
