@@ -210,7 +210,7 @@ TEST_F(ThreadedSymmetric, SsbmvStoresThePlainLoopsResultsForEveryThreadCount) {
 // The order of the smallest full triangle that splits by default.
 int smallest_split_order() {
   int n = 1;
-  while (internal::packed_size(n) < internal::threaded_elements_fewest) {
+  while (internal::packed_size(n) < internal::symmetric_elements_fewest) {
     ++n;
   }
   return n;
