@@ -363,18 +363,25 @@ inline path_plan symmetric_plan(const symmetric_call& c) {
 }
 
 // The pieces of an ssymv, ssbmv or sspmv call (symmetric_phases.hpp), by the
-// elements of its stored triangle, unless fewer than symmetric_pieces_fewest
-// (the tests' forced counts aside); 1 when the elements of y share one array
-// element (incy = 0), whose terms only one thread may add in order. x is
-// only read, so incx = 0 splits like any other increment.
+// elements of its stored triangle; 1 below symmetric_elements_fewest
+// elements, below symmetric_pieces_fewest pieces and for bands narrower than
+// symmetric_band_off_diagonals_fewest (the tests' forced counts aside), and
+// when the elements of y share one array element (incy = 0), whose terms
+// only one thread may add in order. x is only read, so incx = 0 splits like
+// any other increment.
 inline int symmetric_pieces(const symmetric_call& c) {
   if (c.incy == 0) {
     return 1;
   }
-  const index elements =
-      c.form == storage_form::band ? c.n * (c.k + 1) - packed_size(c.k) : packed_size(c.n);
+  const bool band = c.form == storage_form::band;
+  const index elements = band ? c.n * (c.k + 1) - packed_size(c.k) : packed_size(c.n);
   const int pieces = call_pieces(elements);
-  return forced_pieces || pieces >= symmetric_pieces_fewest ? pieces : 1;
+  if (forced_pieces) {
+    return pieces;
+  }
+  const bool pays = elements >= symmetric_elements_fewest && pieces >= symmetric_pieces_fewest &&
+                    (!band || c.k >= symmetric_band_off_diagonals_fewest);
+  return pays ? pieces : 1;
 }
 
 // strmv, stbmv, stpmv, strsv, stbsv, stpsv.

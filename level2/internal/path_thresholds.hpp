@@ -98,6 +98,20 @@ inline constexpr index piece_elements_fewest = index{1} << 16;
 // twice as much save nothing (ssymv order 8192: 15.2 ms "U", 14.4 ms "L"
 // in two pieces, 13.5 and 14.1 ms on one thread); set by: threads.
 inline constexpr int symmetric_pieces_fewest = 3;
+// The same reading twice makes small symmetric calls lose: they split only
+// from symmetric_elements_fewest stored elements (ssymv order 1024, 4
+// threads: 0.121 ms "U", 0.091 ms "L" against 0.080 and 0.075 ms on one
+// thread; order 1448: 0.078 and 0.090 ms against 0.158 and 0.165 ms); set
+// by: threads.
+inline constexpr index symmetric_elements_fewest = index{1} << 20;
+// ssbmv splits only bands of at least symmetric_band_off_diagonals_fewest
+// off-diagonals: on narrower ones (the window's and below) the one-thread
+// paths read the band once at several times the phases' speed per element
+// (order 2^21, k = 64: one thread 29.2 ms "U", 26.7 ms "L", 4 threads split
+// 28.2 and 53.3 ms; order 2^20, k = 127: one thread 62.7 and 63.8 ms, 4
+// threads split 53.4 and 36.6 ms, 15 threads 26.8 and 27.9 ms); set by:
+// threads.
+inline constexpr index symmetric_band_off_diagonals_fewest = window_off_diagonals_most + 1;
 
 // The "N" forms of a split triangular product update, outside each slice's
 // diagonal block, columns as short as the slice; their column updates

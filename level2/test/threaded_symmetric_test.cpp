@@ -210,7 +210,7 @@ TEST_F(ThreadedSymmetric, SsbmvStoresThePlainLoopsResultsForEveryThreadCount) {
 // The order of the smallest full triangle that splits by default.
 int smallest_split_order() {
   int n = 1;
-  while (internal::packed_size(n) < internal::threaded_elements_fewest) {
+  while (internal::packed_size(n) < internal::symmetric_elements_fewest) {
     ++n;
   }
   return n;
@@ -227,6 +227,8 @@ TEST(ThreadedSymmetricPlan, SplitsLargeCallsUnlessAllOfYIsOneElement) {
   const int zero_y = internal::symmetric_pieces({storage_form::full, true, n, 0, 1, 0});
   const int smaller = internal::symmetric_pieces({storage_form::full, true, n - 1, 0, 1, 1});
   const int band = internal::symmetric_pieces({storage_form::band, false, 4 * n, n / 4, 1, 1});
+  const int narrow_k = static_cast<int>(internal::symmetric_band_off_diagonals_fewest) - 1;
+  const int narrow = internal::symmetric_pieces({storage_form::band, true, 16 * n, narrow_k, 1, 1});
   kestrun_set_num_threads(0);
 
   EXPECT_EQ(too_few, 1) << "order " << 4 * n << ", budget "
@@ -236,6 +238,7 @@ TEST(ThreadedSymmetricPlan, SplitsLargeCallsUnlessAllOfYIsOneElement) {
   EXPECT_EQ(zero_y, 1) << "order " << n;
   EXPECT_EQ(smaller, 1) << "order " << n - 1;
   EXPECT_EQ(band, 4) << "order " << 4 * n << ", k " << n / 4;
+  EXPECT_EQ(narrow, 1) << "order " << 16 * n << ", k " << narrow_k;
 }
 
 TEST_F(ThreadedSymmetric, LargeCallSplitByDefaultStoresThePlainLoopsResults) {
