@@ -14,9 +14,7 @@
 namespace kestrun::level2::internal {
 namespace {
 
-// Counts above this are taken as this: more threads than any machine the
-// library runs on has, and still small enough for every loop over them.
-constexpr long budget_most = 1024;
+constexpr long budget_most = thread_budget_most;
 
 // A positive decimal count at the start of `text` (the first entry of a
 // comma-separated list, as OMP_NUM_THREADS may give), or 0 when there is

@@ -3,9 +3,13 @@
 // One call at a time holds the pool (`held`, taken with try_lock: a caller
 // that finds it taken runs its pieces alone). The holder publishes a job -
 // the task, the number of pieces, how many workers take part - under a new
-// generation number; the workers taking part claim pieces from a shared
-// counter until none is left, and each checks out of the job. The holder
-// claims pieces too and returns once every piece is done and every worker
+// generation number. Of the T threads taking part (the holder is thread 0,
+// worker w thread w + 1), thread t first runs piece t, so a thread meets the
+// same part of the arrays call after call (and in its caches); the pieces
+// from T on go to whoever asks next, from a shared counter; a thread left
+// with nothing takes the first pieces whose owners have not started them
+// yet (a worker still asleep delays no call). Each worker then checks out
+// of the job. The holder returns once every piece is done and every worker
 // taking part has checked out, so no worker touches a job after its caller
 // has returned, and none joins a job twice (it waits for a generation other
 // than the last it saw). Idle workers poll the generation for
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -71,13 +76,16 @@ class worker_pool {
       task_ = &task;
       pieces_ = pieces;
       helpers_ = helpers;
-      next_piece_.store(0, std::memory_order_relaxed);
+      for (int t = 0; t <= helpers; ++t) {
+        owned_started_[t].store(false, std::memory_order_relaxed);
+      }
+      next_piece_.store(helpers + 1, std::memory_order_relaxed);
       pieces_left_.store(pieces, std::memory_order_relaxed);
       checked_out_.store(0, std::memory_order_relaxed);
       generation_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
-    claim_pieces(task);
+    claim_pieces(task, 0);
     wait_until([&] {
       return pieces_left_.load(std::memory_order_acquire) == 0 &&
              checked_out_.load(std::memory_order_acquire) == helpers;
@@ -124,13 +132,30 @@ class worker_pool {
     return started_;
   }
 
-  void claim_pieces(piece_task task) {
+  // Thread `thread` of the job: its own piece, the shared ones, then any
+  // owned piece not yet started.
+  void claim_pieces(piece_task task, int thread) {
+    const int threads = helpers_ + 1;
+    run_owned_piece(task, thread);
     for (int piece = next_piece_.fetch_add(1, std::memory_order_relaxed); piece < pieces_;
          piece = next_piece_.fetch_add(1, std::memory_order_relaxed)) {
-      task(piece);
-      if (pieces_left_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        notify_holder();
-      }
+      run_piece(task, piece);
+    }
+    for (int other = 1; other < threads; ++other) {
+      run_owned_piece(task, (thread + other) % threads);
+    }
+  }
+
+  void run_owned_piece(piece_task task, int piece) {
+    if (!owned_started_[piece].exchange(true, std::memory_order_acq_rel)) {
+      run_piece(task, piece);
+    }
+  }
+
+  void run_piece(piece_task task, int piece) {
+    task(piece);
+    if (pieces_left_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      notify_holder();
     }
   }
 
@@ -170,7 +195,7 @@ class worker_pool {
       if (number >= helpers) {
         continue;
       }
-      claim_pieces(*task);
+      claim_pieces(*task, number + 1);
       if (checked_out_.fetch_add(1, std::memory_order_acq_rel) + 1 == helpers) {
         notify_holder();
       }
@@ -200,6 +225,10 @@ class worker_pool {
   piece_task* task_ = nullptr;
   int pieces_ = 0;
   int helpers_ = 0;
+  // Whether piece t (t <= helpers_) has been started; one flag per thread
+  // the budget allows.
+  std::unique_ptr<std::atomic<bool>[]> owned_started_ =
+      std::make_unique<std::atomic<bool>[]>(thread_budget_most);
   std::atomic<int> next_piece_{0};
   std::atomic<int> pieces_left_{0};
   std::atomic<int> checked_out_{0};

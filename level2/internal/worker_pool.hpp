@@ -28,6 +28,10 @@ namespace kestrun::level2::internal {
 // (read once, at the first call that asks).
 int thread_budget();
 
+// The largest budget: counts above it are taken as it (more threads than any
+// machine the library runs on has).
+inline constexpr int thread_budget_most = 1024;
+
 // How long a worker with nothing to do keeps polling for the next call
 // before it sleeps.
 inline constexpr std::chrono::microseconds worker_spin_most{200};
