@@ -434,13 +434,25 @@ inline int triangular_product_pieces(const triangular_call& c) {
 // computes. Full and packed storage: slices of about equal numbers of
 // matrix elements, counting for element i its row of A in the "N" forms and
 // its column in the transposed ones (growing with i for "N","L" and
-// "T","U"); band storage: equal slices.
-inline row_range triangular_product_slice(const triangular_call& c, int pieces, int piece) {
-  if (c.form == storage_form::band) {
-    return slice_of(c.n, pieces, piece);
-  }
+// "T","U"); band storage: equal slices. With unit increment, line_start is
+// the first element at the start of a cache line of line_floats elements,
+// and the slices start at line starts (the ones before line_start at 0), so
+// that no two pieces store into one line.
+inline row_range triangular_product_slice(const triangular_call& c, int pieces, int piece,
+                                          index line_start) {
   const bool growing = c.options.upper == c.options.transposed;
-  return triangle_slice_of(growing, c.n, pieces, piece);
+  const auto boundary = [&](int p) {
+    const row_range slice = c.form == storage_form::band
+                                ? slice_of(c.n, pieces, p)
+                                : triangle_slice_of(growing, c.n, pieces, p);
+    const index b = slice.first;
+    if (c.incx != 1 || b == 0) {
+      return b;
+    }
+    return std::max<index>(
+        0, line_start + (b - line_start + line_floats) / line_floats * line_floats - line_floats);
+  };
+  return {boundary(piece), piece + 1 == pieces ? c.n : boundary(piece + 1)};
 }
 
 // ---- The triangular solves split among threads (blocked_substitution.hpp) ----

@@ -29,6 +29,7 @@
 #define KESTRUN_LEVEL2_INTERNAL_TRIANGULAR_PRODUCT_SPLIT_HPP
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -228,9 +229,17 @@ bool split_triangular_product(int pieces, const triangular_call& c, const Triang
   if (!original || !plans) {
     return false;
   }
+  // The first element of x at the start of a cache line.
+  const auto address = reinterpret_cast<std::uintptr_t>(x);
+  const index line_bytes = line_floats * index{sizeof(float)};
+  const index line_start =
+      (line_bytes - static_cast<index>(address % line_bytes)) % line_bytes / index{sizeof(float)};
+  const auto slice_of_piece = [&](int p) {
+    return triangular_product_slice(c, pieces, p, line_start);
+  };
   // The plans here, on the calling thread, which a test's forced path reaches.
   for (int p = 0; p < pieces; ++p) {
-    const row_range slice = triangular_product_slice(c, pieces, p);
+    const row_range slice = slice_of_piece(p);
     triangular_call part = c;
     part.n = slice.end - slice.first;
     plans[p] = part.n > 0 ? triangular_plan(part) : path_plan{};
@@ -241,7 +250,7 @@ bool split_triangular_product(int pieces, const triangular_call& c, const Triang
   const index reach = c.form == storage_form::band ? std::min(c.k, n) : n;
   index copied = 0;
   for (int p = 1; p < pieces; ++p) {
-    const index boundary = triangular_product_slice(c, pieces, p).first;
+    const index boundary = slice_of_piece(p).first;
     const index end = std::min(n, boundary + reach);
     for (index i = std::max(copied, boundary - reach); i < end; ++i) {
       original[i] = elements[i];
@@ -249,7 +258,7 @@ bool split_triangular_product(int pieces, const triangular_call& c, const Triang
     copied = std::max(copied, end);
   }
   run_pieces(pieces, [&](int p) {
-    const row_range slice = triangular_product_slice(c, pieces, p);
+    const row_range slice = slice_of_piece(p);
     const index count = slice.end - slice.first;
     if (count == 0) {
       return;
