@@ -284,7 +284,7 @@ TEST(ThreadedTriangularSolve, LargeCallsSplitByDefault) {
   EXPECT_EQ(pieces(storage_form::full, 4096, 0, 0), 1);
   EXPECT_EQ(pieces(storage_form::band, 1 << 14, wide - 1, 1), 1);
   EXPECT_EQ(pieces(storage_form::full,
-                   static_cast<int>(internal::solve_block_columns), 0, 1),
+                   static_cast<int>(internal::solve_block_columns_fewest), 0, 1),
             1);
 
   for (const char* trans : {"N", "T"}) {
