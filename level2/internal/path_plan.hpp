@@ -474,17 +474,16 @@ inline int triangular_solve_pieces(const triangular_call& c, index block_columns
   return call_pieces(triangle_elements(c));
 }
 
-// Columns per diagonal block of a split solve: for bands a fraction of the
-// band's width, so that the off-chain part of a block outweighs its diagonal
-// triangle.
+// Columns per diagonal block of a split solve: a fraction of the order, for
+// bands of the band's width, so that the off-chain part of a block
+// outweighs its diagonal triangle.
 inline index triangular_solve_block(const triangular_call& c) {
   if (forced_solve_block) {
     return *forced_solve_block;
   }
-  if (c.form == storage_form::band) {
-    return std::clamp<index>(c.k / solve_band_block_fraction, chain_width, solve_block_columns);
-  }
-  return solve_block_columns;
+  const index share = c.form == storage_form::band ? c.k / solve_band_block_fraction
+                                                   : c.n / solve_blocks;
+  return std::clamp<index>(share, solve_block_columns_fewest, solve_block_columns_most);
 }
 
 }  // namespace kestrun::level2::internal

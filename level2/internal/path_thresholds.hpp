@@ -122,16 +122,20 @@ inline constexpr index symmetric_band_off_diagonals_fewest = window_off_diagonal
 inline constexpr index split_prefetch_columns = 16;
 
 // The split solves (blocked_substitution.hpp): columns per diagonal block.
-// The blocks run one after the other on the calling thread, about
-// solve_block_columns / (2n) of the work of order n; smaller blocks leave
-// less on the chain but stop the threads more often. A block's off-chain
-// part in a band has about k times the block's columns, below the call
-// threshold (threaded_elements_fewest) unless the band is wide: bands of
-// fewer than solve_band_off_diagonals_fewest off-diagonals stay on one
-// thread; wider ones take blocks of k / solve_band_block_fraction columns, at
-// most solve_block_columns. Set by: threads (strsv at order 8192, stbsv at
-// k = 128 to 4096).
-inline constexpr index solve_block_columns = 256;
+// The blocks run one after the other on the calling thread, a fraction
+// block / n of the work of order n, and every block stops the threads once:
+// a call of order n takes blocks of n / solve_blocks columns, at least
+// solve_block_columns_fewest and at most solve_block_columns_most (on a
+// loaded machine each stop waits for the slowest thread, so fewer stops
+// keep a split call ahead of one thread). A block's off-chain part in a
+// band has about k times the block's columns, below the call threshold
+// (threaded_elements_fewest) unless the band is wide: bands of fewer than
+// solve_band_off_diagonals_fewest off-diagonals stay on one thread; wider
+// ones take blocks of k / solve_band_block_fraction columns, within the same
+// limits. Set by: threads (strsv at order 8192, stbsv at k = 128 to 4096).
+inline constexpr index solve_blocks = 8;
+inline constexpr index solve_block_columns_fewest = 256;
+inline constexpr index solve_block_columns_most = 1024;
 inline constexpr index solve_band_off_diagonals_fewest = 2048;
 inline constexpr index solve_band_block_fraction = 8;
 

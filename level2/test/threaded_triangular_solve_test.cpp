@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "level2/internal/path_plan.hpp"
+#include "level2/test/matrix_forms.hpp"
 #include "level2/test/plain_loops.hpp"
 #include "level2/test/test_data.hpp"
 #include "level2/test/thread_sweep.hpp"
@@ -219,10 +220,16 @@ const std::vector<shape> triangle_shapes = {
 };
 
 TEST(ThreadedTriangularSolve, FullStorageMatchesThePlainLoops) {
+  if (!rounds_to_single()) {
+    GTEST_SKIP() << "x87 arithmetic: bit-for-bit comparison does not apply";
+  }
   expect_all_forms(storage_form::full, triangle_shapes);
 }
 
 TEST(ThreadedTriangularSolve, PackedStorageMatchesThePlainLoops) {
+  if (!rounds_to_single()) {
+    GTEST_SKIP() << "x87 arithmetic: bit-for-bit comparison does not apply";
+  }
   expect_all_forms(storage_form::packed, triangle_shapes);
 }
 
@@ -230,6 +237,9 @@ TEST(ThreadedTriangularSolve, PackedStorageMatchesThePlainLoops) {
 // upper end), and wider than the matrix; blocks shorter and longer than the
 // band and long enough for the window's groups.
 TEST(ThreadedTriangularSolve, BandStorageMatchesThePlainLoops) {
+  if (!rounds_to_single()) {
+    GTEST_SKIP() << "x87 arithmetic: bit-for-bit comparison does not apply";
+  }
   expect_all_forms(storage_form::band, {
                                       {23, 4, 0},
                                       {23, 5, 1},
@@ -244,6 +254,9 @@ TEST(ThreadedTriangularSolve, BandStorageMatchesThePlainLoops) {
 
 // Increment 0 (every element in one place) stays in one piece.
 TEST(ThreadedTriangularSolve, ZeroIncrementMatchesThePlainLoops) {
+  if (!rounds_to_single()) {
+    GTEST_SKIP() << "x87 arithmetic: bit-for-bit comparison does not apply";
+  }
   for (const storage_form form : {storage_form::full, storage_form::band, storage_form::packed}) {
     for (const char* trans : {"N", "T"}) {
       expect_plain_results({form, "U", trans, "N", 9, 3, 0, 2, values::dense});
@@ -271,10 +284,13 @@ TEST(ThreadedTriangularSolve, LargeCallsSplitByDefault) {
   EXPECT_EQ(pieces(storage_form::full, 4096, 0, 0), 1);
   EXPECT_EQ(pieces(storage_form::band, 1 << 14, wide - 1, 1), 1);
   EXPECT_EQ(pieces(storage_form::full,
-                   static_cast<int>(internal::solve_block_columns), 0, 1),
+                   static_cast<int>(internal::solve_block_columns_fewest), 0, 1),
             1);
 
   for (const char* trans : {"N", "T"}) {
+    if (!rounds_to_single()) {
+      break;  // x87 arithmetic: bit-for-bit comparison does not apply
+    }
     const solve_case c{storage_form::full, "U", trans, "N", 1200, 0, 1, 0, values::dense};
     const solve_data d = data_of(c);
     std::vector<float> expected = d.x;
