@@ -7,13 +7,17 @@
 // worker w thread w + 1), thread t first runs piece t, so a thread meets the
 // same part of the arrays call after call (and in its caches); the pieces
 // from T on go to whoever asks next, from a shared counter; a thread left
-// with nothing takes the first pieces whose owners have not started them
-// yet (a worker still asleep delays no call). Each worker then checks out
-// of the job. The holder returns once every piece is done and every worker
-// taking part has checked out, so no worker touches a job after its caller
-// has returned, and none joins a job twice (it waits for a generation other
-// than the last it saw). Idle workers poll the generation for
-// worker_spin_most, then sleep on a condition variable.
+// with nothing starts the pieces of the first T whose owners have not.
+//
+// Every claim names the job's generation: an owned piece is claimed by
+// raising its stamp to the generation, a shared one by advancing a counter
+// that carries the generation beside it. So a worker that wakes after its
+// job is over finds nothing to claim and never touches the job's task, and
+// the holder returns as soon as every piece is done: no call waits for a
+// worker that was not running (on a busy machine, or still asleep). A
+// worker joins each job once (it waits for a generation other than the last
+// it saw). Idle workers poll the generation for worker_spin_most, then
+// sleep on a condition variable.
 //
 // The pool is never destroyed (worker threads may still be blocked in it at
 // exit), and the shared libraries are linked -z nodelete, so dlclose never
@@ -23,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -71,25 +76,19 @@ class worker_pool {
     if (helpers < 1) {
       return false;
     }
+    job current;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      task_ = &task;
-      pieces_ = pieces;
-      helpers_ = helpers;
-      for (int t = 0; t <= helpers; ++t) {
-        owned_started_[t].store(false, std::memory_order_relaxed);
-      }
-      next_piece_.store(helpers + 1, std::memory_order_relaxed);
+      current = {generation_.load(std::memory_order_relaxed) + 1, &task, pieces, helpers};
+      job_ = current;
       pieces_left_.store(pieces, std::memory_order_relaxed);
-      checked_out_.store(0, std::memory_order_relaxed);
-      generation_.fetch_add(1, std::memory_order_release);
+      shared_claims_.store(shared_claim_word(current.generation, helpers + 1),
+                           std::memory_order_relaxed);
+      generation_.store(current.generation, std::memory_order_release);
     }
     wake_.notify_all();
-    claim_pieces(task, 0);
-    wait_until([&] {
-      return pieces_left_.load(std::memory_order_acquire) == 0 &&
-             checked_out_.load(std::memory_order_acquire) == helpers;
-    });
+    claim_pieces(current, 0);
+    wait_until([&] { return pieces_left_.load(std::memory_order_acquire) == 0; });
     return true;
   }
 
@@ -120,7 +119,7 @@ class worker_pool {
     }
     const asynchronous_signals_blocked blocked;
     // Read before the job is published: a new worker must take part in it.
-    const unsigned current = generation_.load(std::memory_order_relaxed);
+    const std::uint64_t current = generation_.load(std::memory_order_relaxed);
     try {
       while (started_ < wanted) {
         std::thread([this, number = started_, current] { work(number, current); }).detach();
@@ -132,28 +131,64 @@ class worker_pool {
     return started_;
   }
 
-  // Thread `thread` of the job: its own piece, the shared ones, then any
-  // owned piece not yet started.
-  void claim_pieces(piece_task task, int thread) {
-    const int threads = helpers_ + 1;
-    run_owned_piece(task, thread);
-    for (int piece = next_piece_.fetch_add(1, std::memory_order_relaxed); piece < pieces_;
-         piece = next_piece_.fetch_add(1, std::memory_order_relaxed)) {
-      run_piece(task, piece);
+  // A job as a thread taking part sees it, read once under the mutex.
+  struct job {
+    std::uint64_t generation = 0;
+    piece_task* task = nullptr;
+    int pieces = 0;
+    int helpers = 0;
+  };
+
+  // The shared counter: the job's generation (its low 32 bits, enough to
+  // tell jobs apart while a worker is late) beside the next shared piece.
+  static std::uint64_t shared_claim_word(std::uint64_t generation, int next) {
+    return (generation << 32) | static_cast<std::uint32_t>(next);
+  }
+
+  // Thread `thread` of the job: its own piece, the shared ones, then the
+  // owned pieces not yet started.
+  void claim_pieces(const job& j, int thread) {
+    const int threads = j.helpers + 1;
+    run_owned_piece(j, thread);
+    for (int piece = claim_shared_piece(j); piece >= 0; piece = claim_shared_piece(j)) {
+      run_piece(j, piece);
     }
     for (int other = 1; other < threads; ++other) {
-      run_owned_piece(task, (thread + other) % threads);
+      run_owned_piece(j, (thread + other) % threads);
     }
   }
 
-  void run_owned_piece(piece_task task, int piece) {
-    if (!owned_started_[piece].exchange(true, std::memory_order_acq_rel)) {
-      run_piece(task, piece);
+  // The next shared piece of the job, or -1 when none is left or the job is
+  // over.
+  int claim_shared_piece(const job& j) {
+    std::uint64_t word = shared_claims_.load(std::memory_order_acquire);
+    for (;;) {
+      if (word >> 32 != (j.generation & 0xffffffffu)) {
+        return -1;
+      }
+      const int next = static_cast<int>(word & 0xffffffffu);
+      if (next >= j.pieces) {
+        return -1;
+      }
+      if (shared_claims_.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel)) {
+        return next;
+      }
     }
   }
 
-  void run_piece(piece_task task, int piece) {
-    task(piece);
+  void run_owned_piece(const job& j, int piece) {
+    std::uint64_t stamp = owned_stamps_[piece].load(std::memory_order_acquire);
+    while (stamp < j.generation) {
+      if (owned_stamps_[piece].compare_exchange_weak(stamp, j.generation,
+                                                     std::memory_order_acq_rel)) {
+        run_piece(j, piece);
+        return;
+      }
+    }
+  }
+
+  void run_piece(const job& j, int piece) {
+    (*j.task)(piece);
     if (pieces_left_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       notify_holder();
     }
@@ -179,31 +214,25 @@ class worker_pool {
   }
 
   // `seen`: the generation before the first job this worker takes part in.
-  void work(int number, unsigned seen) {
+  void work(int number, std::uint64_t seen) {
     for (;;) {
       wait_for_generation_after(seen);
       // The generation and its job are read together: a worker that slept
       // through jobs it took no part in joins the latest one, once.
-      piece_task* task = nullptr;
-      int helpers = 0;
+      job current;
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        seen = generation_.load(std::memory_order_relaxed);
-        task = task_;
-        helpers = helpers_;
+        current = job_;
       }
-      if (number >= helpers) {
-        continue;
-      }
-      claim_pieces(*task, number + 1);
-      if (checked_out_.fetch_add(1, std::memory_order_acq_rel) + 1 == helpers) {
-        notify_holder();
+      seen = current.generation;
+      if (number < current.helpers) {
+        claim_pieces(current, number + 1);
       }
     }
   }
 
   // Waits for a generation other than `seen`: polls, then sleeps.
-  void wait_for_generation_after(unsigned seen) {
+  void wait_for_generation_after(std::uint64_t seen) {
     const auto spin_end = std::chrono::steady_clock::now() + worker_spin_most;
     while (std::chrono::steady_clock::now() < spin_end) {
       if (generation_.load(std::memory_order_acquire) != seen) {
@@ -221,17 +250,14 @@ class worker_pool {
   std::mutex mutex_;  // guards the job's description and the sleeps
   std::condition_variable wake_;
   std::condition_variable done_;
-  std::atomic<unsigned> generation_{0};
-  piece_task* task_ = nullptr;
-  int pieces_ = 0;
-  int helpers_ = 0;
-  // Whether piece t (t <= helpers_) has been started; one flag per thread
-  // the budget allows.
-  std::unique_ptr<std::atomic<bool>[]> owned_started_ =
-      std::make_unique<std::atomic<bool>[]>(thread_budget_most);
-  std::atomic<int> next_piece_{0};
+  std::atomic<std::uint64_t> generation_{0};
+  job job_;
   std::atomic<int> pieces_left_{0};
-  std::atomic<int> checked_out_{0};
+  std::atomic<std::uint64_t> shared_claims_{0};
+  // The generation of the last job whose piece t (t <= its helpers) has
+  // been started; one stamp per thread the budget allows.
+  std::unique_ptr<std::atomic<std::uint64_t>[]> owned_stamps_ =
+      std::make_unique<std::atomic<std::uint64_t>[]>(thread_budget_most);
 };
 
 // The process's pool, made by the first call that splits. A forked child
