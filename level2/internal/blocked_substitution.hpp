@@ -235,9 +235,9 @@ void blocked_substitution(const Triangle& t, const float* a, float* x, int incx,
   std::vector<index> col;
   std::vector<float> multiplier;
   for (index b = 0; b < blocks; ++b) {
-    const row_range block = forward ? row_range{b * block_columns, std::min(n, (b + 1) * block_columns)}
-                                    : row_range{std::max<index>(0, n - (b + 1) * block_columns),
-                                                n - b * block_columns};
+    const row_range block =
+        forward ? row_range{b * block_columns, std::min(n, (b + 1) * block_columns)}
+                : row_range{std::max<index>(0, n - (b + 1) * block_columns), n - b * block_columns};
     const index count = block.end - block.first;
     if (options.transposed) {
       // The chains over the earlier blocks' rows, columns split among the pieces.

@@ -481,8 +481,8 @@ inline index triangular_solve_block(const triangular_call& c) {
   if (forced_solve_block) {
     return *forced_solve_block;
   }
-  const index share = c.form == storage_form::band ? c.k / solve_band_block_fraction
-                                                   : c.n / solve_blocks;
+  const index share =
+      c.form == storage_form::band ? c.k / solve_band_block_fraction : c.n / solve_blocks;
   return std::clamp<index>(share, solve_block_columns_fewest, solve_block_columns_most);
 }
 

@@ -26,7 +26,6 @@
 namespace kestrun::level2::test {
 namespace {
 
-
 // dense: every stored element drawn. zeros: most elements of A and all of x
 // +0 or -0 but one x(j) over an infinite divisor, whose quotient 0 must
 // still be subtracted (where the sign of a zero changes), while the columns
@@ -46,10 +45,14 @@ struct solve_case {
 
   std::string description() const {
     std::ostringstream d;
-    d << (form == storage_form::full ? "strsv" : form == storage_form::band ? "stbsv" : "stpsv") << " "
-      << uplo << trans << diag << " n " << n << " k " << k << " incx " << incx << " block "
+    d << (form == storage_form::full   ? "strsv"
+          : form == storage_form::band ? "stbsv"
+                                       : "stpsv")
+      << " " << uplo << trans << diag << " n " << n << " k " << k << " incx " << incx << " block "
       << block
-      << (kind == values::dense ? " dense" : kind == values::zeros ? " zeros" : " specials");
+      << (kind == values::dense   ? " dense"
+          : kind == values::zeros ? " zeros"
+                                  : " specials");
     return d.str();
   }
 };
@@ -156,8 +159,8 @@ solve_data data_of(const solve_case& c) {
   return d;
 }
 
-void call_solve(const kernel_set& s, const solve_case& c, const std::vector<float>& a,
-                int lda, std::vector<float>& x) {
+void call_solve(const kernel_set& s, const solve_case& c, const std::vector<float>& a, int lda,
+                std::vector<float>& x) {
   int n = c.n, k = c.k, incx = c.incx;
   if (c.form == storage_form::full) {
     s.strsv(c.uplo, c.trans, c.diag, &n, a.data(), &lda, x.data(), &incx, 1, 1, 1);
@@ -241,15 +244,15 @@ TEST(ThreadedTriangularSolve, BandStorageMatchesThePlainLoops) {
     GTEST_SKIP() << "x87 arithmetic: bit-for-bit comparison does not apply";
   }
   expect_all_forms(storage_form::band, {
-                                      {23, 4, 0},
-                                      {23, 5, 1},
-                                      {37, 6, 7},
-                                      {50, 24, 8},
-                                      {50, 9, 9},
-                                      {141, 40, 64},
-                                      {141, 17, 65},
-                                      {30, 7, 45},
-                                  });
+                                           {23, 4, 0},
+                                           {23, 5, 1},
+                                           {37, 6, 7},
+                                           {50, 24, 8},
+                                           {50, 9, 9},
+                                           {141, 40, 64},
+                                           {141, 17, 65},
+                                           {30, 7, 45},
+                                       });
 }
 
 // Increment 0 (every element in one place) stays in one piece.
@@ -272,8 +275,8 @@ TEST(ThreadedTriangularSolve, LargeCallsSplitByDefault) {
   kestrun_set_num_threads(4);
   const internal::triangular_options options{true, false, false};
   const auto pieces = [&](storage_form form, int n, int k, int incx) {
-    const internal::triangular_call call{form, internal::triangular_operation::solve, options, n,
-                                         k, incx};
+    const internal::triangular_call call{form, internal::triangular_operation::solve, options, n, k,
+                                         incx};
     return internal::triangular_solve_pieces(call, internal::triangular_solve_block(call));
   };
 
@@ -283,9 +286,8 @@ TEST(ThreadedTriangularSolve, LargeCallsSplitByDefault) {
   EXPECT_EQ(pieces(storage_form::band, 1 << 14, wide, 1), 4);
   EXPECT_EQ(pieces(storage_form::full, 4096, 0, 0), 1);
   EXPECT_EQ(pieces(storage_form::band, 1 << 14, wide - 1, 1), 1);
-  EXPECT_EQ(pieces(storage_form::full,
-                   static_cast<int>(internal::solve_block_columns_fewest), 0, 1),
-            1);
+  EXPECT_EQ(
+      pieces(storage_form::full, static_cast<int>(internal::solve_block_columns_fewest), 0, 1), 1);
 
   for (const char* trans : {"N", "T"}) {
     if (!rounds_to_single()) {
