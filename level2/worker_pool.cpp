@@ -7,18 +7,21 @@
 // counter until none is left, and each checks out of the job. The holder
 // claims pieces too and returns once every piece is done and every worker
 // taking part has checked out, so no worker touches a job after its caller
-// has returned. Idle workers poll the generation for worker_spin_most, then
-// sleep on a condition variable.
+// has returned, and none joins a job twice (it waits for a generation other
+// than the last it saw). Idle workers poll the generation for
+// worker_spin_most, then sleep on a condition variable.
 //
 // The pool is never destroyed (worker threads may still be blocked in it at
 // exit), and the shared libraries are linked -z nodelete, so dlclose never
 // unmaps code a worker is in.
 #include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "level2/internal/worker_pool.hpp"
@@ -26,19 +29,43 @@
 namespace kestrun::level2::internal {
 namespace {
 
+// For the object's lifetime, the calling thread blocks every signal that is
+// not raised by its own faults, so that the threads it starts inherit that
+// mask: a signal sent to the process goes to one of the program's own
+// threads, never to a worker, while a worker's own fault (SIGSEGV ...) still
+// reaches the program's handler.
+class asynchronous_signals_blocked {
+ public:
+  asynchronous_signals_blocked() {
+    sigset_t blocked;
+    sigfillset(&blocked);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
+      sigdelset(&blocked, fault);
+    }
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+  }
+  asynchronous_signals_blocked(const asynchronous_signals_blocked&) = delete;
+  asynchronous_signals_blocked& operator=(const asynchronous_signals_blocked&) = delete;
+  ~asynchronous_signals_blocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
+
 class worker_pool {
  public:
-  // Runs the job if the pool is free; false (nothing run) if it is held.
+  // Runs the job if the pool is free and can take a helper; false (nothing
+  // run) otherwise.
   bool try_run(int pieces, piece_task task) {
     std::unique_lock<std::mutex> hold(held_, std::try_to_lock);
     if (!hold.owns_lock()) {
       return false;
     }
-    const int helpers = std::min(pieces, thread_budget()) - 1;
+    const int wanted = std::min(pieces, thread_budget()) - 1;
+    const int helpers = std::min(wanted, start_workers(wanted));
     if (helpers < 1) {
       return false;
     }
-    start_workers(helpers);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       task_ = &task;
@@ -58,7 +85,8 @@ class worker_pool {
     return true;
   }
 
-  // Called before fork, in the parent after it, and in the child.
+  // Called before fork, and in the parent after it: the fork waits for the
+  // call in progress and copies a pool with no job and no lock in flight.
   void hold_for_fork() {
     held_.lock();
     mutex_.lock();
@@ -68,14 +96,32 @@ class worker_pool {
     held_.unlock();
   }
 
+  // In a forked child, which has none of this pool's workers: the pools
+  // given up so far, kept reachable (leak checkers see no lost memory).
+  worker_pool* given_up_before = nullptr;
+
  private:
-  void start_workers(int wanted) {
-    // Only the holder starts workers; they are numbered 0, 1, ... and worker
-    // w takes part in jobs with more than w helpers.
-    while (started_ < wanted) {
-      const int number = started_++;
-      std::thread([this, number] { work(number); }).detach();
+  // Starts workers until there are `wanted` (only the holder does), and
+  // returns how many there are: fewer when the system refuses a thread,
+  // more when an earlier call wanted more.
+  // Workers are numbered 0, 1, ...; worker w takes part in jobs with more
+  // than w helpers.
+  int start_workers(int wanted) {
+    if (started_ >= wanted) {
+      return started_;
     }
+    const asynchronous_signals_blocked blocked;
+    // Read before the job is published: a new worker must take part in it.
+    const unsigned current = generation_.load(std::memory_order_relaxed);
+    try {
+      while (started_ < wanted) {
+        std::thread([this, number = started_, current] { work(number, current); }).detach();
+        ++started_;
+      }
+    } catch (const std::system_error&) {
+      // No more threads: the call runs on those there are.
+    }
+    return started_;
   }
 
   void claim_pieces(piece_task task) {
@@ -107,8 +153,8 @@ class worker_pool {
     }
   }
 
-  void work(int number) {
-    unsigned seen = generation_.load(std::memory_order_acquire);
+  // `seen`: the generation before the first job this worker takes part in.
+  void work(int number, unsigned seen) {
     for (;;) {
       wait_for_generation_after(seen);
       // The generation and its job are read together: a worker that slept
@@ -159,11 +205,13 @@ class worker_pool {
   std::atomic<int> checked_out_{0};
 };
 
-// The process's pool, made by the first call that splits; a forked child
-// starts with none (its parent's workers do not exist in it) and leaves the
-// parent's copy alone.
+// The process's pool, made by the first call that splits. A forked child
+// starts with none: its parent's workers do not exist in it, so it gives the
+// parent's copy up (never touching it again) and makes its own on its first
+// splitting call.
 std::mutex pool_creation;
 worker_pool* pool = nullptr;
+worker_pool* given_up = nullptr;  // the last pool given up, which links the earlier ones
 
 void before_fork() {
   pool_creation.lock();
@@ -180,7 +228,11 @@ void in_parent_after_fork() {
 }
 
 void in_child_after_fork() {
-  pool = nullptr;
+  if (pool != nullptr) {
+    pool->given_up_before = given_up;
+    given_up = pool;
+    pool = nullptr;
+  }
   pool_creation.unlock();
 }
 
