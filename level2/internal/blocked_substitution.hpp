@@ -30,7 +30,9 @@
 #define KESTRUN_LEVEL2_INTERNAL_BLOCKED_SUBSTITUTION_HPP
 
 #include <algorithm>
-#include <vector>
+#include <cstddef>
+#include <memory>
+#include <new>
 
 #include "level2/internal/arguments.hpp"
 #include "level2/internal/column_chains.hpp"
@@ -179,7 +181,7 @@ void transposed_form_rows(const Triangle& t, const float* a, float* x, int incx,
 template <class Triangle>
 void recorded_block_solve(const Triangle& t, const float* a, strided_vector<float> v,
                           row_range block, chain_order columns, triangular_options options,
-                          std::vector<char>& active) {
+                          char* active) {
   visit_rows(block, columns, [&](index j) {
     active[j - block.first] = !is_zero(v[j]);
     if (!active[j - block.first]) {
@@ -218,9 +220,10 @@ void run_step(int pieces, Body&& body) {
 // by diagonal blocks of `block_columns` columns and the off-chain updates in
 // up to `pieces` pieces. solve_block(first, count) solves the part of
 // rows and columns [first, first + count) in place by the one-thread paths;
-// incx is not 0.
+// incx is not 0. Returns false, x untouched, when the work arrays (four
+// per block column) cannot be had; the call then takes the one-thread path.
 template <class Triangle, class SolveBlock>
-void blocked_substitution(const Triangle& t, const float* a, float* x, int incx,
+bool blocked_substitution(const Triangle& t, const float* a, float* x, int incx,
                           triangular_options options, int pieces, index block_columns,
                           SolveBlock solve_block) {
   using namespace substitution_detail;
@@ -230,10 +233,14 @@ void blocked_substitution(const Triangle& t, const float* a, float* x, int incx,
   const bool forward = options.upper == options.transposed;
   const chain_order column_order = forward ? chain_order::ascending : chain_order::descending;
   const index blocks = (n + block_columns - 1) / block_columns;
-  std::vector<float> before;
-  std::vector<char> active;
-  std::vector<index> col;
-  std::vector<float> multiplier;
+  const auto size = static_cast<std::size_t>(block_columns);
+  const std::unique_ptr<float[]> before(new (std::nothrow) float[size]);
+  const std::unique_ptr<char[]> active(new (std::nothrow) char[size]);
+  const std::unique_ptr<index[]> col(new (std::nothrow) index[size]);
+  const std::unique_ptr<float[]> multiplier(new (std::nothrow) float[size]);
+  if (!before || !active || !col || !multiplier) {
+    return false;
+  }
   for (index b = 0; b < blocks; ++b) {
     const row_range block =
         forward ? row_range{b * block_columns, std::min(n, (b + 1) * block_columns)}
@@ -261,7 +268,6 @@ void blocked_substitution(const Triangle& t, const float* a, float* x, int incx,
       continue;
     }
     if (!options.unit_diagonal) {
-      before.resize(static_cast<std::size_t>(count));
       for (index j = block.first; j < block.end; ++j) {
         before[static_cast<std::size_t>(j - block.first)] = v[j];
       }
@@ -271,7 +277,6 @@ void blocked_substitution(const Triangle& t, const float* a, float* x, int incx,
     // zero x(j) may also be the quotient of a column that was not (an
     // underflow, or an infinite divisor). Then the loops solve the block
     // again from its values before, noting the skipped columns.
-    active.assign(static_cast<std::size_t>(count), 1);
     bool known = true;
     for (index j = block.first; j < block.end; ++j) {
       const bool zero = is_zero(v[j]);
@@ -282,12 +287,11 @@ void blocked_substitution(const Triangle& t, const float* a, float* x, int incx,
       for (index j = block.first; j < block.end; ++j) {
         v[j] = before[static_cast<std::size_t>(j - block.first)];
       }
-      recorded_block_solve(t, a, v, block, column_order, options, active);
+      recorded_block_solve(t, a, v, block, column_order, options, active.get());
     }
     // The rows of x that come after the block in the column order.
     const row_range beyond = forward ? row_range{block.end, n} : row_range{0, block.first};
-    col.clear();
-    multiplier.clear();
+    index columns = 0;
     row_range touched{n, 0};  // the rows the block's columns reach
     index elements = 0;
     visit_rows(block, column_order, [&](index j) {
@@ -295,21 +299,23 @@ void blocked_substitution(const Triangle& t, const float* a, float* x, int incx,
       if (!active[static_cast<std::size_t>(j - block.first)] || is_empty(r)) {
         return;
       }
-      col.push_back(j);
-      multiplier.push_back(v[j]);
+      col[columns] = j;
+      multiplier[columns] = v[j];
+      ++columns;
       touched = {std::min(touched.first, r.first), std::max(touched.end, r.end)};
       elements += r.end - r.first;
     });
-    if (col.empty()) {
+    if (columns == 0) {
       continue;
     }
     const int step = step_pieces(pieces, elements);
     run_step(step, [&](int piece) {
       const row_range part = slice_of(touched.end - touched.first, step, piece);
-      plain_form_rows(t, a, x, incx, col.data(), multiplier.data(), static_cast<index>(col.size()),
+      plain_form_rows(t, a, x, incx, col.get(), multiplier.get(), columns,
                       {touched.first + part.first, touched.first + part.end});
     });
   }
+  return true;
 }
 
 }  // namespace kestrun::level2::internal

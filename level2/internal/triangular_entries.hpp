@@ -41,14 +41,13 @@ bool split_among_threads(const triangular_call& call, const Triangle& t, const f
     if (pieces <= 1) {
       return false;
     }
-    blocked_substitution(t, a, x, call.incx, call.options, pieces, block_columns,
-                         [&](index first, index count) {
-                           triangular_call part = call;
-                           part.n = count;
-                           block(triangular_plan(part), triangle_part(t, first, count), first,
-                                 x + vector_part(call.n, call.incx, first, count));
-                         });
-    return true;
+    return blocked_substitution(t, a, x, call.incx, call.options, pieces, block_columns,
+                                [&](index first, index count) {
+                                  triangular_call part = call;
+                                  part.n = count;
+                                  block(triangular_plan(part), triangle_part(t, first, count),
+                                        first, x + vector_part(call.n, call.incx, first, count));
+                                });
   }
 }
 
