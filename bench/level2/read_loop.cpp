@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <barrier>
 #include <chrono>
 #include <latch>
 #include <thread>
@@ -15,8 +16,13 @@
 namespace kestrun::bench {
 namespace {
 
-// Sums words [first, first + count) `passes` times.
-void sum_slice(const std::uint32_t* first, std::size_t count, int passes) {
+// Sums words [first, first + count) once per pass; with several threads,
+// every thread finishes a pass before any starts the next (`pass_end`), so
+// each pass goes over the whole array, as each call of a kernel does: a
+// thread does not read its slice again while that slice is still in its
+// caches from the pass before.
+template <class Barrier>
+void sum_slice(const std::uint32_t* first, std::size_t count, int passes, Barrier& pass_end) {
   std::uint32_t sum = 0;
   for (int p = 0; p < passes; ++p) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -24,6 +30,7 @@ void sum_slice(const std::uint32_t* first, std::size_t count, int passes) {
     }
     benchmark::DoNotOptimize(sum);
     benchmark::ClobberMemory();
+    pass_end.arrive_and_wait();
   }
 }
 
@@ -44,8 +51,10 @@ double read_loop::bytes_per_second(int threads, bool once) const {
     return words_.size() / static_cast<std::size_t>(threads) * static_cast<std::size_t>(t) +
            std::min(words_.size() % static_cast<std::size_t>(threads), static_cast<std::size_t>(t));
   };
+  std::barrier pass_end(threads);
   const auto read_slice = [&](int t) {
-    sum_slice(words_.data() + slice_start(t), slice_start(t + 1) - slice_start(t), passes);
+    sum_slice(words_.data() + slice_start(t), slice_start(t + 1) - slice_start(t), passes,
+              pass_end);
   };
   double best = 0.0;
   for (int round = 0; round < (once ? 1 : 5); ++round) {

@@ -20,7 +20,8 @@ class read_loop {
   // threads - 1 std::threads started for the measurement (not pinned: the
   // scheduler places them, as it places the kernels' workers). The fastest
   // of five rounds, each of the same number of passes over the array (256 MB
-  // at least, three passes at least); with `once`, one round of one pass.
+  // at least, three passes at least; every thread ends a pass before any
+  // starts the next); with `once`, one round of one pass.
   double bytes_per_second(int threads, bool once = false) const;
 
  private:
