@@ -140,7 +140,7 @@ def sweep_table(all_results, build):
     runs = min(cell.runs for cell in cells.values())
     context = all_results[0]["context"]
     lines = [
-        machine(context, build) + ". The machine was shared with other builds: each figure is "
+        machine(context, build) + ". Each figure is "
         f"the fastest of {runs} run{'s' if runs > 1 else ''}, the kernel's and the baselines' "
         "each.",
         "",
